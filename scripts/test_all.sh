@@ -6,14 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
-
-"${as_root[@]}" apt-get update -qq
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  cmake make g++ git ca-certificates pkg-config util-linux \
-  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-  libsndfile1-dev libfftw3-dev python3 python3-numpy sox libxml2-utils librsvg2-bin
+bash scripts/install_packages.sh test
 
 echo "== release build and tests"
 cmake --preset release -DMPXTONE_WERROR=ON
@@ -41,8 +34,7 @@ cmake --build --preset bench -j "$jobs"
 # ---- The Windows program: cross-built with mingw-w64, its end-to-end tests run under Wine (in a
 # prefix inside build/win-test, quiet), then both release archives.
 echo "== Windows program: mingw-w64 cross build, tests under Wine"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
-  g++-mingw-w64-x86-64 wine wine64
+bash scripts/install_packages.sh windows
 cmake --preset mingw -DMPXTONE_WERROR=ON
 cmake --build --preset mingw -j "$jobs"
 cmake --preset win-test -DMPXTONE_WERROR=ON

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages one part of the project needs, as root or through sudo, on a
+# machine whose package lists may still be empty:
+#   bash scripts/install_packages.sh app       # building the generator alone
+#   bash scripts/install_packages.sh test      # building everything and running every test
+#   bash scripts/install_packages.sh windows   # cross-building the Windows program, Wine
+set -euo pipefail
+
+case "${1:-}" in
+  app) packages=(cmake make g++) ;;
+  test)
+    # mount (the tmpfs the disk-filling tests write into) is a package apart from util-linux
+    # (setpriv, for running a test as an ordinary user).
+    packages=(cmake make g++ git ca-certificates pkg-config util-linux mount
+      libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+      libsndfile1-dev libfftw3-dev python3 python3-numpy sox libxml2-utils librsvg2-bin) ;;
+  windows) packages=(g++-mingw-w64-x86-64 wine wine64) ;;
+  *)
+    echo "usage: bash scripts/install_packages.sh app|test|windows" >&2
+    exit 2 ;;
+esac
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install_packages.sh: error: installing packages needs root, and sudo is not installed;" \
+      "run this as root" >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+
+# A fresh machine has no package lists yet: nothing can be installed before they are fetched.
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  "${packages[@]}"
