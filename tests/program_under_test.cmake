@@ -31,7 +31,10 @@ endif()
 if(MPXTONE_TEST_LAUNCHER MATCHES "wine")
   # A Wine of its own inside this build folder, made once by the first test: quiet, and the
   # same on every machine whatever the user's own Wine holds. No Mono or Gecko is offered.
+  # Wine turns Linux file names into Windows ones through the locale's character set: without a
+  # UTF-8 locale (LANG and LC_ALL unset, as in CI) a folder name outside ASCII cannot be reached.
   set(wine_environment
+      "LC_ALL=C.UTF-8"
       "WINEPREFIX=${CMAKE_CURRENT_BINARY_DIR}/wine-prefix"
       "WINEDEBUG=-all"
       "WINEDLLOVERRIDES=mscoree,mshtml=")
