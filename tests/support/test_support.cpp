@@ -1,16 +1,17 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace mpx::testing {
 
@@ -48,29 +49,47 @@ void write_file(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-RunningProcess start_process(const std::vector<std::string>& command, const std::string& input,
-                             const fs::path& working_dir, const TempDir& io) {
-  const fs::path in_path = io.path() / "stdin";
-  write_file(in_path, input);
+SizeLimitedFolder::SizeLimitedFolder(const fs::path& path, std::size_t size_bytes) : path_(path) {
+  fs::create_directories(path_);
+  const std::string options = "size=" + std::to_string(size_bytes) + ",mode=0755";
+  if (mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    skip_reason_ = std::string("cannot mount a size-limited tmpfs here: ") + std::strerror(errno);
+  }
+}
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (io.path() / "stdout").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (io.path() / "stderr").c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+SizeLimitedFolder::~SizeLimitedFolder() {
+  if (mounted()) umount2(path_.c_str(), MNT_DETACH);
+}
+
+RunningProcess start_process(const std::vector<std::string>& command, const std::string& input,
+                             const fs::path& working_dir, const TempDir& io,
+                             const ProcessLimits& limits) {
+  const fs::path in_path = io.path() / "stdin";
+  const fs::path out_path = io.path() / "stdout";
+  const fs::path err_path = io.path() / "stderr";
+  write_file(in_path, input);
   std::vector<char*> argv;
   for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
-  const fs::path previous = fs::current_path();
-  fs::current_path(working_dir);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  fs::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + command.front());
+  // Between fork and exec the child makes only system calls.
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("cannot fork to start " + command.front());
+  if (pid == 0) {
+    const int in = open(in_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        chdir(working_dir.c_str()) != 0) {
+      _exit(127);
+    }
+    if (limits.file_size_bytes != 0) {
+      const rlimit file_size{limits.file_size_bytes, limits.file_size_bytes};
+      if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(127);
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
   return {pid, io.path()};
 }
 
@@ -109,9 +128,9 @@ ProcessResult finish_process(const RunningProcess& process, int* signal) {
 }
 
 ProcessResult run_process(const std::vector<std::string>& command, const std::string& input,
-                          const fs::path& working_dir) {
+                          const fs::path& working_dir, const ProcessLimits& limits) {
   TempDir io;
-  return finish_process(start_process(command, input, working_dir, io));
+  return finish_process(start_process(command, input, working_dir, io, limits));
 }
 
 ProgramUnderTest program_under_test() {

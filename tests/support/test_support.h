@@ -31,6 +31,23 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// A small tmpfs mounted on `path` (made if missing) for as long as this lives, so that a test
+// that could fill a disk fills only it. Mounting needs root: where it fails, skip_reason() says
+// why, and the test skips with it.
+class SizeLimitedFolder {
+ public:
+  SizeLimitedFolder(const std::filesystem::path& path, std::size_t size_bytes);
+  ~SizeLimitedFolder();
+  SizeLimitedFolder(const SizeLimitedFolder&) = delete;
+  SizeLimitedFolder& operator=(const SizeLimitedFolder&) = delete;
+  bool mounted() const { return skip_reason_.empty(); }
+  const std::string& skip_reason() const { return skip_reason_; }
+
+ private:
+  std::filesystem::path path_;
+  std::string skip_reason_;
+};
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
@@ -46,10 +63,16 @@ struct RunningProcess {
   std::filesystem::path io_dir;  // standard input, output and error files
 };
 
+// Limits a started process runs under.
+struct ProcessLimits {
+  std::uint64_t file_size_bytes = 0;  // largest file it may write (ulimit -f); 0: no limit
+};
+
 // Starts `command` (argv[0] = command[0], searched on PATH) with `input` on standard input and
-// the current folder `working_dir`.
+// the current folder `working_dir`. A program that cannot be started exits with status 127.
 RunningProcess start_process(const std::vector<std::string>& command, const std::string& input,
-                             const std::filesystem::path& working_dir, const TempDir& io);
+                             const std::filesystem::path& working_dir, const TempDir& io,
+                             const ProcessLimits& limits = {});
 
 // Waits for the process and collects its output; `signal` receives the signal that ended it.
 // When the program under test is a Windows program, its CR LF line ends read as LF.
@@ -57,7 +80,8 @@ ProcessResult finish_process(const RunningProcess& process, int* signal = nullpt
 
 // start_process then finish_process.
 ProcessResult run_process(const std::vector<std::string>& command, const std::string& input,
-                          const std::filesystem::path& working_dir);
+                          const std::filesystem::path& working_dir,
+                          const ProcessLimits& limits = {});
 
 // The mpxtone under test: MPXTONE_EXE names it; MPXTONE_LAUNCHER, if set, is a program that
 // starts it (an emulator, for a cross-built program).
