@@ -37,6 +37,7 @@ void check_settings(const mpx::GeneratorSettings& s) {
           mpx::max_total_seconds);
   require(std::isfinite(s.subcarrier_phase_correction));
   require(std::isfinite(s.subcarrier_amplitude_correction));
+  require(!s.output_directory.empty());
   require(s.output_directory.find_first_of(" \t\n\v\f\r") == std::string::npos);
 }
 

@@ -31,6 +31,9 @@ inline constexpr std::int64_t max_total_seconds =
     (std::int64_t{0xFFFFFFFF} - (wav_header_bytes - 8)) / block_bytes;
 static_assert(max_total_seconds == 3728);
 
+// The Settings file holds six short fields; a file larger than this is not one.
+inline constexpr std::size_t max_settings_bytes = 64 * 1024;
+
 // Signal levels: 1.0 maps to this sample value, 255 below the 24-bit maximum.
 inline constexpr double full_scale = 8388352.0;  // 0x7FFF00
 inline constexpr std::int32_t sample_max = 8388607;

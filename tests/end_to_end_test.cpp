@@ -181,8 +181,8 @@ TEST(EndToEnd, DurationEdges) {
       // No tone: the kernel is still built and announced, but no block or counter follows.
       {"no tone", "out 1 0 1 0 1", 1, 0, 1,
        "Payload to write = 2304000\nMPX kernel created\nTrack finished\n"},
-      // A Settings file holding only the folder: a 44-byte file.
-      {"directory only", "out", 0, 0, 0,
+      // All durations zero: a 44-byte file.
+      {"no durations", "out 0 0 0 0 1", 0, 0, 0,
        "Payload to write = 0\nMPX kernel created\nTrack finished\n"},
   };
   for (const auto& c : cases) {

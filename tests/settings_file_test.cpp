@@ -27,20 +27,12 @@ TEST(SettingsFile, FieldsAndMessages) {
        "amplitude\n"},
       {"tabs and CR LF", "out\r\n\t1\r\n3\t1 -0.1 0.5 trailing words", "out", 1, 3, 1, -0.1, 0.5,
        "Output to directory = out\nSubcarrier corrections => -0.100 phase  0.500 amplitude\n"},
-      {"directory only", "tracks\n", "tracks", 0, 0, 0, 0.0, 0.0,
-       "Output to directory = tracks\nSubcarrier corrections =>  0.000 phase  0.000 "
-       "amplitude\n"},
-      {"empty file", "", "", 0, 0, 0, 0.0, 0.0,
-       "Output to directory = \nSubcarrier corrections =>  0.000 phase  0.000 amplitude\n"},
-      // 5.5 reads 5; ".5" stops both later integers, then the reals take .5 and the next token.
-      {"5.5 as lead-in", "out 5.5 30 2 0.05 1.02", "out", 5, 0, 0, 0.5, 30.0,
-       "Output to directory = out\nSubcarrier corrections =>  0.500 phase 30.000 amplitude\n"},
-      // A word in place of the tone stops every later field.
-      {"word as tone", "out 2 thirty 2 0.05 1.02", "out", 2, 0, 0, 0.0, 0.0,
+      // An explicit zero is a value: no silence, no tone, no difference signal.
+      {"explicit zeros", "out 0 0 0 0 0", "out", 0, 0, 0, 0.0, 0.0,
        "Output to directory = out\nSubcarrier corrections =>  0.000 phase  0.000 amplitude\n"},
-      // The two reals are one conversion: no amplitude without a phase.
-      {"broken phase", "out 1 1 1 nax 1.02", "out", 1, 1, 1, 0.0, 0.0,
-       "Output to directory = out\nSubcarrier corrections =>  0.000 phase  0.000 amplitude\n"},
+      // Numbers in every form the C library reads, each taking its whole field.
+      {"signs, exponent, hexadecimal", "out +1 007 1 -1e-1 0x1p-1", "out", 1, 7, 1, -0.1, 0.5,
+       "Output to directory = out\nSubcarrier corrections => -0.100 phase  0.500 amplitude\n"},
       {"total just inside", "out 1 3726 1 0 1", "out", 1, 3726, 1, 0.0, 1.0,
        "Output to directory = out\nSubcarrier corrections =>  0.000 phase  1.000 amplitude\n"},
   };
@@ -80,6 +72,34 @@ TEST(SettingsFile, RefusedValues) {
        "Settings field subcarrier_phase_correction is nan, which is not a finite number"},
       {"infinite gain", "out 1 1 1 0 -inf",
        "Settings field subcarrier_amplitude_correction is -inf, which is not a finite number"},
+      // Every field must be there: a missing one would stay zero and silently make an empty
+      // file, or a file without its difference signal.
+      {"empty file", "", "Settings field output_directory is missing: the file is empty or blank"},
+      {"blank file", " \r\n\t\n",
+       "Settings field output_directory is missing: the file is empty or blank"},
+      {"directory only", "tracks\n",
+       "Settings field lead_in_seconds is missing: the file ends after 1 of its 6 fields"},
+      {"no amplitude correction", "out 1 30 1 0",
+       "Settings field subcarrier_amplitude_correction is missing: the file ends after 5 of its 6 "
+       "fields"},
+      // A field must read wholly as its number; what was there is shown.
+      {"5.5 as lead-in", "out 5.5 30 2 0.05 1.02",
+       "Settings field lead_in_seconds is '5.5', which is not a whole number of seconds"},
+      {"word as tone", "out 2 thirty 2 0.05 1.02",
+       "Settings field tone_seconds is 'thirty', which is not a whole number of seconds"},
+      {"broken phase", "out 1 1 1 nax 1.02",
+       "Settings field subcarrier_phase_correction is 'nax', which is not a number"},
+      {"decimal comma", "out 1 1 1 0 1,02",
+       "Settings field subcarrier_amplitude_correction is '1,02', which is not a number"},
+      // A long field is shortened, and a control character shown by its code.
+      {"long word", "out 1 1 1 0 " + std::string(50, 'x') + "\x01",
+       "Settings field subcarrier_amplitude_correction is '" + std::string(40, 'x') +
+           "... (51 bytes)', which is not a number"},
+      {"phase of 400 digits", "out 1 1 1 " + std::string(400, '7') + " 1",
+       "Settings field subcarrier_phase_correction is " + std::string(40, '7') +
+           "... (400 bytes), which is out of range"},
+      {"control character", "out 1 1\x1b 1 0 1",
+       "Settings field tone_seconds is '1\\x1B', which is not a whole number of seconds"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -26,7 +26,7 @@ struct GeneratorSettings {
   double amplitude = 0.0;  // amplitude_percent / 100, 1.0 = full scale
   double tone_frequency = 400.0;
 
-  // Settings file fields; a field the file does not supply keeps its zero.
+  // Settings file fields (the file must give all six).
   std::string output_directory;
   std::int32_t lead_in_seconds = 0;
   std::int32_t tone_seconds = 0;
