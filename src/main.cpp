@@ -10,9 +10,26 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
+
+#if !defined(_WIN32)
+// A standard descriptor the program was started without (`mpxtone >&-`) would otherwise be
+// taken by the next file opened, and the console text would go into the output file. Each one
+// is held by /dev/null opened for reading: input then ends at once, output fails.
+void hold_closed_standard_descriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) == -1) {
+      const int opened = open("/dev/null", O_RDONLY);
+      if (opened >= 0 && opened != descriptor) close(opened);
+    }
+  }
+}
+#endif
 
 int run(const std::string& program_path) {
   mpx::GeneratorSettings settings;
@@ -53,5 +70,8 @@ int wmain(int argc, wchar_t** argv) {
   return status;
 }
 #else
-int main(int argc, char** argv) { return run(argc > 0 && argv[0] ? argv[0] : ""); }
+int main(int argc, char** argv) {
+  hold_closed_standard_descriptors();
+  return run(argc > 0 && argv[0] ? argv[0] : "");
+}
 #endif

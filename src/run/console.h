@@ -1,9 +1,11 @@
 // Console messages and the one error type of a run.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace mpx {
 
@@ -29,6 +31,15 @@ void prompt(std::ostream& out, const char* text);
 
 // A value that is not a finite number, spelled the same on every platform: inf, -inf, nan, -nan.
 std::string non_finite_text(double value);
+
+// Text the operator or the Settings file supplied, fit for one line of an error message: at
+// most max_shown_characters (cut at a character boundary, with the full length given), control
+// characters as \xNN.
+inline constexpr std::size_t max_shown_characters = 40;
+std::string shown_text(std::string_view text);
+
+// Flushes the console output; throws RunError if it could not be written (closed, a full disk).
+void require_console(std::ostream& out);
 
 // The operating system's reason for the last failed call (errno), as text.
 std::string os_reason(int error_number);

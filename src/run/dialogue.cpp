@@ -71,6 +71,13 @@ void configure_signal(GeneratorSettings& settings, std::istream& in, std::ostrea
 
   prompt(out, "Enter amplitude [percent modulation] => ");
   if (const auto percent = scanner.read_real()) {
+    // Digits too many for a double read as infinity: that is a number out of range, shown as
+    // typed, not the word "inf".
+    const std::string& typed = scanner.last_real_text();
+    if (std::isinf(*percent) && typed.find_first_of("0123456789") != std::string::npos) {
+      throw RunError(format("amplitude entry %s percent is out of range (at most %g either way)",
+                            shown_text(typed).c_str(), max_level_percent));
+    }
     if (!std::isfinite(*percent)) {
       throw RunError(format("amplitude entry %s is not a finite number of percent",
                             non_finite_text(*percent).c_str()));

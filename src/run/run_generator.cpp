@@ -67,11 +67,14 @@ void run_generator(GeneratorSettings& settings, std::string_view program_path, s
   for (std::int32_t block = 1; block <= settings.tone_seconds; ++block) {
     write_block_rest(file, kernel, block == 1 ? first_block_written : 0);
     print(out, "%3ld\n", static_cast<long>(block));
-    out.flush();
+    require_console(out);
   }
 
   std::fill(kernel.bytes.begin(), kernel.bytes.end(), std::uint8_t{0});
   write_block_repeated(file, kernel, settings.lead_out_seconds);
+  // A console that cannot be written fails the run while nothing is replaced yet. "Track
+  // finished" follows the rename, so it is never shown for a file that is not in place.
+  require_console(out);
   file.commit();
   print(out, "Track finished\n");
   out.flush();

@@ -140,6 +140,7 @@ std::optional<double> Scanner::read_real() {
   errno = 0;
   const double value = std::strtod(text.c_str(), &end);
   if (end == text.c_str()) return std::nullopt;
+  last_real_text_ = std::move(text);
   return value;
 }
 

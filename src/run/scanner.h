@@ -29,6 +29,8 @@ class Scanner {
 
   // Characters taken from the input so far.
   std::uint64_t consumed() const { return consumed_; }
+  // The text read_real last converted, as typed (for a message about a number too large).
+  const std::string& last_real_text() const { return last_real_text_; }
 
  private:
   int peek();
@@ -38,6 +40,7 @@ class Scanner {
 
   std::streambuf* source_;
   std::uint64_t consumed_ = 0;
+  std::string last_real_text_;
 };
 
 }  // namespace mpx

@@ -54,6 +54,9 @@ void install_interrupt_handlers() {
     std::signal(SIGQUIT, remove_pending_and_exit);
     // A console reader that goes away (the transcript piped into `head`, say) ends the run too.
     std::signal(SIGPIPE, remove_pending_and_exit);
+    // Past a file-size limit (ulimit -f) the write fails with EFBIG and the run ends through
+    // its error path, instead of the signal ending the program with the temporary file left.
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
     return true;
   }();
