@@ -2,6 +2,7 @@
 // 1, no "Track finished", and no output file left behind (an earlier file stays as it was).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -33,31 +34,11 @@ void expect_refused(const testing::ProcessResult& result, const std::string& mes
   EXPECT_EQ(result.out.find("Track finished"), std::string::npos);
 }
 
-// A small tmpfs mounted for one test, so that a disk-full case cannot fill the real disk.
-class SizeLimitedFolder {
- public:
-  SizeLimitedFolder(const fs::path& path, const char* size) : path_(path) {
-    fs::create_directories(path_);
-    mounted_ = testing::run_process({"mount", "-t", "tmpfs", "-o", std::string("size=") + size,
-                                     "tmpfs", path_.string()},
-                                    "", fs::temp_directory_path())
-                   .exit_status == 0;
-  }
-  ~SizeLimitedFolder() {
-    if (mounted_) testing::run_process({"umount", path_.string()}, "", fs::temp_directory_path());
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path path_;
-  bool mounted_ = false;
-};
-
 TEST(Errors, RefusedBeforeAnyFileIsCreated) {
   struct Case {
     const char* what;
     const char* settings;  // nullptr: no Settings file at all
-    const char* answers;
+    std::string answers;
     std::string message;  // "{dir}" stands for the program's folder
   };
   const Case cases[] = {
@@ -82,6 +63,23 @@ TEST(Errors, RefusedBeforeAnyFileIsCreated) {
        "format (32-bit RIFF sizes)"},
       {"phase not a number", "out 1 1 1 nan 1", "C",
        "Settings field subcarrier_phase_correction is nan, which is not a finite number"},
+      // An empty Settings file would put the file at the root of the file system.
+      {"empty Settings", "", "C",
+       "Settings field output_directory is missing: the file is empty or blank"},
+      {"blank Settings", " \n\t\n", "C",
+       "Settings field output_directory is missing: the file is empty or blank"},
+      // Missing fields would make an empty file, or remove the difference signal unseen.
+      {"no tone duration", "out 1", "M 100 1000",
+       "Settings field tone_seconds is missing: the file ends after 2 of its 6 fields"},
+      {"no amplitude correction", "out 1 1 1 0", "L 90 1000",
+       "Settings field subcarrier_amplitude_correction is missing: the file ends after 5 of its 6 "
+       "fields"},
+      {"word as duration", "out 1 thirty 1 0 1", "M 100 1000",
+       "Settings field tone_seconds is 'thirty', which is not a whole number of seconds"},
+      // Typed digits too many for a double are shown as typed, shortened, not as "inf".
+      {"level of a million digits", "out 1 1 1 0 1", "L " + std::string(1000000, '9') + " 1000",
+       "amplitude entry " + std::string(40, '9') +
+           "... (1000000 bytes) percent is out of range (at most 1e+09 either way)"},
       {"output folder missing", "missing 1 1 1 0 1", "R 50 440",
        "cannot create output file 'missing/MPX_R440Hz050dBd24bit.wav': No such file or "
        "directory"},
@@ -117,6 +115,95 @@ TEST(Errors, DialogueComesBeforeTheSettingsFileIsOpened) {
                              "/Settings': Is a directory");
   EXPECT_NE(result.out.find("Frequency (rounded to Hz) =>  1000.0 Hz"), std::string::npos);
   EXPECT_EQ(result.out.find("Output to directory"), std::string::npos);
+}
+
+TEST(Errors, SettingsThatIsNoRegularFileIsNotRead) {
+  struct Case {
+    const char* what;
+    bool posix_only;  // FIFOs and /dev exist only there
+    void (*make)(const fs::path& settings);
+    std::string message;  // after "... Settings file '{dir}/Settings'"
+  };
+  const Case cases[] = {
+      // Opening a FIFO would wait for a writer that never comes.
+      {"FIFO", true, [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "': a FIFO, not a regular file"},
+      // A device that never ends.
+      {"link to /dev/zero", true, [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       "': a device, not a regular file"},
+      {"larger than a Settings file can be", false,
+       [](const fs::path& p) { testing::write_file(p, "out 1 1 1 0 1" + std::string(70000, ' ')); },
+       "' is larger than 65536 bytes, too large for its six fields"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.posix_only && testing::program_under_test().windows) continue;
+    Installation installation;
+    testing::install_program(installation, "");
+    const fs::path settings = installation.dir.path() / "Settings";
+    fs::remove(settings);
+    c.make(settings);
+    fs::create_directory(installation.dir.path() / "out");
+    const auto result = testing::run_installed(installation, "C");
+    const std::string path = testing::reported_path(installation.dir.path()) + "/Settings";
+    const bool too_large = c.message.front() == '\'' && c.message[1] == ' ';
+    expect_refused(
+        result, (too_large ? "Settings file '" : "cannot open Settings file '") + path + c.message);
+    EXPECT_TRUE(listing(installation.dir.path() / "out").empty());
+  }
+}
+
+TEST(Errors, FileSizeLimitKeepsTheEarlierFile) {
+  if (testing::program_under_test().windows) GTEST_SKIP() << "POSIX file-size limit";
+  Installation installation;
+  testing::install_program(installation, "out 1 2 1 0 1");
+  const fs::path out = installation.dir.path() / "out";
+  fs::create_directory(out);
+  const fs::path earlier = out / "MPXcalibration.wav";
+  const std::string earlier_bytes = "an earlier take, which must survive\n";
+  testing::write_file(earlier, earlier_bytes);
+
+  // ulimit -f: past 2 MB a write fails (and would raise SIGXFSZ, which ends a program that does
+  // not ignore it).
+  const auto result = testing::run_process(testing::installed_command(installation), "C",
+                                           installation.dir.path(), {.file_size_bytes = 2u << 20});
+  expect_refused(result, "cannot write output file 'out/MPXcalibration.wav': File too large");
+  EXPECT_TRUE(testing::read_file(earlier) == earlier_bytes) << "the earlier file was replaced";
+  EXPECT_EQ(listing(out), std::set<std::string>{"MPXcalibration.wav"});
+}
+
+TEST(Errors, UnwritableConsoleReplacesNothing) {
+  if (testing::program_under_test().windows) GTEST_SKIP() << "POSIX descriptors and /dev/full";
+  struct Case {
+    const char* what;
+    const char* redirection;  // of the program's standard output
+    const char* settings;
+  };
+  const Case cases[] = {
+      {"closed standard output", ">&-", "out 0 2 0 0 1"},
+      {"standard output on a full device", ">/dev/full", "out 0 2 0 0 1"},
+      // No tone seconds, so no counter lines: only the check before the rename finds it.
+      {"full device, no tone", ">/dev/full", "out 1 0 1 0 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation installation;
+    testing::install_program(installation, c.settings);
+    const fs::path out = installation.dir.path() / "out";
+    fs::create_directory(out);
+    const fs::path earlier = out / "MPXcalibration.wav";
+    const std::string earlier_bytes = "an earlier take, which must survive\n";
+    testing::write_file(earlier, earlier_bytes);
+
+    std::vector<std::string> command = {"/bin/sh", "-c",
+                                        std::string("exec \"$@\" ") + c.redirection, "sh"};
+    for (const auto& word : testing::installed_command(installation)) command.push_back(word);
+    const auto result = testing::run_process(command, "C", installation.dir.path());
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "mpxtone: error: cannot write to standard output\n");
+    EXPECT_TRUE(testing::read_file(earlier) == earlier_bytes) << "the earlier file was replaced";
+    EXPECT_EQ(listing(out), std::set<std::string>{"MPXcalibration.wav"});
+  }
 }
 
 TEST(Errors, PathTooLongForTheSystem) {
@@ -174,8 +261,8 @@ TEST(Errors, FullDiskKeepsTheEarlierFile) {
   Installation installation;
   testing::install_program(installation, "");
   const fs::path out = installation.dir.path() / "out";
-  SizeLimitedFolder limited(out, "4m");
-  if (!limited.mounted()) GTEST_SKIP() << "cannot mount a size-limited tmpfs here (not root?)";
+  testing::SizeLimitedFolder limited(out, 4u << 20);
+  if (!limited.mounted()) GTEST_SKIP() << limited.skip_reason();
 
   struct Case {
     const char* what;
@@ -210,8 +297,8 @@ TEST(Errors, InterruptLeavesNoTemporaryFile) {
   if (testing::program_under_test().windows) GTEST_SKIP() << "POSIX signals";
   Installation installation;
   const fs::path out = installation.dir.path() / "out";
-  SizeLimitedFolder limited(out, "64m");
-  if (!limited.mounted()) GTEST_SKIP() << "cannot mount a size-limited tmpfs here (not root?)";
+  testing::SizeLimitedFolder limited(out, 64u << 20);
+  if (!limited.mounted()) GTEST_SKIP() << limited.skip_reason();
   testing::install_program(installation, "out 2 30 2 0 1");
 
   // Stop the program as soon as its temporary file appears, then interrupt it there, as Ctrl+C
