@@ -88,6 +88,9 @@ TEST(Dialogue, RefusedAnswers) {
       {"level beyond any file name", "L\n1e300\n1000\n", "out of range"},
       {"just beyond the largest level", "L\n-1000000001\n1000\n",
        "amplitude entry -1e+09 percent is out of range (at most 1e+09 either way)"},
+      // Digits beyond any double read as infinity; the message shows them as typed, shortened.
+      {"level of 400 digits", "L\n" + std::string(400, '9') + "\n1000\n",
+       "amplitude entry " + std::string(40, '9') + "... (400 bytes) percent is out of range"},
       {"not-a-number frequency", "L\n50\nNaN\n", "frequency entry nan"},
   };
   for (const auto& c : cases) {
