@@ -9,7 +9,10 @@ namespace {
 constexpr std::uint32_t unknown_size_32 = 0xFFFFFFFF;
 constexpr std::size_t chunk_header_bytes = 8;
 constexpr std::size_t riff_header_bytes = 12;
+// EBU Tech 3306: the ds64 chunk holds the 64-bit RIFF size, data size and sample count and the
+// 32-bit length of a table that may follow.
 constexpr std::size_t ds64_data_size_offset = 8;  // after the 64-bit RIFF size
+constexpr std::size_t ds64_fields_bytes = 8 + 8 + 8 + 4;
 
 std::uint64_t little_endian(const std::vector<unsigned char>& bytes, std::size_t at,
                             std::size_t width) {
@@ -43,6 +46,12 @@ RiffFinding check_riff(const ByteReader& read, std::uint64_t file_bytes) {
     std::uint64_t size = size_32;
     const std::uint64_t body = offset + chunk_header_bytes;
     if (id == "ds64") {
+      if (size < ds64_fields_bytes) {
+        finding.problem = "malformed: the ds64 chunk holds " + std::to_string(size) +
+                          " bytes, fewer than the " + std::to_string(ds64_fields_bytes) +
+                          " its fields take";
+        return finding;
+      }
       const std::vector<unsigned char> ds64 = read(body, ds64_data_size_offset + 8);
       if (ds64.size() == ds64_data_size_offset + 8) {
         ds64_data_bytes = little_endian(ds64, ds64_data_size_offset, 8);

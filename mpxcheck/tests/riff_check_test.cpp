@@ -83,6 +83,15 @@ const std::vector<RiffCase> riff_cases = {
      true, "declares 6400 bytes"},
     {"rf64_without_ds64", riff("RF64", {chunk("fmt ", 16, 16), chunk("data", 0xFFFFFFFF, 64)}),
      true, "without a ds64 chunk"},
+    // A ds64 chunk too short for its own fields: the data size must not be read from the bytes
+    // of the next chunk.
+    {"rf64_ds64_shorter_than_its_fields",
+     riff("RF64", {chunk("ds64", 8, 8), chunk("fmt ", 16, 16), chunk("data", 0xFFFFFFFF, 64)}), true,
+     "the ds64 chunk holds 8 bytes, fewer than the 28"},
+    // The same with room for the data size but not for the sample count and table length.
+    {"rf64_ds64_without_table_length",
+     riff("RF64", {chunk("ds64", 24, 24), chunk("fmt ", 16, 16), chunk("data", 0xFFFFFFFF, 64)}),
+     true, "malformed: the ds64 chunk holds 24 bytes"},
     // Not WAVE at all.
     {"aiff",
      [] {
