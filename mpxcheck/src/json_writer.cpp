@@ -1,18 +1,18 @@
 #include "json_writer.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "text_format.h"
+#include "utf8_text.h"
 
 std::string json_number(std::optional<double> value) {
   if (!value || !std::isfinite(*value)) return "null";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.9g", *value);
-  return text;
+  return format_text("%.9g", *value);
 }
 
 std::string json_string(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
+  for (const char c : as_utf8(text)) {
     switch (c) {
       case '"':
         out += "\\\"";
@@ -28,9 +28,7 @@ std::string json_string(std::string_view text) {
         break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-          out += escaped;
+          out += format_text("\\u%04x", static_cast<unsigned>(c));
         } else {
           out += c;
         }

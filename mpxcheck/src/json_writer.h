@@ -13,6 +13,7 @@ struct JsonMember {
 
 // A number with nine significant digits, or null when absent or not finite.
 std::string json_number(std::optional<double> value);
+// Always valid UTF-8: ill-formed bytes (a file name is not text) become U+FFFD.
 std::string json_string(std::string_view text);
 std::string json_string_array(const std::vector<std::string>& texts);
 

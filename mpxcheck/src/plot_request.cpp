@@ -1,13 +1,11 @@
 #include "plot_request.h"
 
-#include <cstdio>
+#include "text_format.h"
 
 namespace {
 
 std::string kilohertz(double frequency_hz) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3f kHz", frequency_hz / 1000.0);
-  return text;
+  return format_text("%.3f kHz", frequency_hz / 1000.0);
 }
 
 std::string averaging(const Spectrum& spectrum) {

@@ -1,10 +1,10 @@
 #include "report.h"
 
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "json_writer.h"
+#include "text_format.h"
 
 namespace {
 
@@ -22,18 +22,13 @@ double to_dbfs(double level) {
   return std::max(lowest_dbfs, 20.0 * std::log10(std::max(level, 1e-300)));
 }
 
-std::string printed(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 std::string level_text(double level) {
-  return printed("%.3f %%", to_percent(level)) + ", " + printed("%.2f dBFS", to_dbfs(level));
+  return format_text("%.3f %%", to_percent(level)) + ", " +
+         format_text("%.2f dBFS", to_dbfs(level));
 }
 
 std::string seconds_at(std::size_t sample, double rate_hz) {
-  return printed("%.3f s", static_cast<double>(sample) / rate_hz);
+  return format_text("%.3f s", static_cast<double>(sample) / rate_hz);
 }
 
 std::string line(const std::string& name, const std::string& value) {
@@ -42,15 +37,16 @@ std::string line(const std::string& name, const std::string& value) {
 
 std::string optional_line(const std::string& name, std::optional<double> value,
                           const char* format) {
-  return line(name, value ? printed(format, *value) : "n/a");
+  return line(name, value ? format_text(format, *value) : "n/a");
 }
 
 std::string header_lines(const Analysis& a) {
   return line("file", a.file_name) +
-         line("format",
-              a.container + ", " + a.sample_format + ", " + printed("%.0f Hz", a.sample_rate_hz) +
-                  ", " + std::to_string(a.channel_count) + " channel" +
-                  (a.channel_count == 1 ? "" : "s") + ", " + printed("%.3f s", a.duration_s));
+         line("format", a.container + ", " + a.sample_format + ", " +
+                            format_text("%.0f Hz", a.sample_rate_hz) + ", " +
+                            std::to_string(a.channel_count) + " channel" +
+                            (a.channel_count == 1 ? "" : "s") + ", " +
+                            format_text("%.3f s", a.duration_s));
 }
 
 std::string verdict_line(const Verdict& verdict) {
@@ -66,10 +62,10 @@ std::string multiplex_text(const Analysis& a, const MultiplexMeasurement& m) {
   std::string out = line("composite channel", std::to_string(m.channel + 1));
   out += line("analysed", seconds_at(m.analysed.begin, a.sample_rate_hz) + " to " +
                               seconds_at(m.analysed.end, a.sample_rate_hz));
-  out += line("pilot frequency", printed("%.3f Hz", m.pilot_frequency_hz));
+  out += line("pilot frequency", format_text("%.3f Hz", m.pilot_frequency_hz));
   out += line("pilot level", level_text(m.pilot_level));
   if (m.tone_frequency_hz) {
-    const std::string frequency = printed("%.3f Hz", *m.tone_frequency_hz);
+    const std::string frequency = format_text("%.3f Hz", *m.tone_frequency_hz);
     out += line("tone frequency", frequency);
     out += line("left", frequency + ", " + level_text(*m.left_level));
     out += line("right", frequency + ", " + level_text(*m.right_level));
@@ -93,11 +89,11 @@ std::string calibration_text(const Analysis& a, const CalibrationMeasurement& m)
                                    ", 19 kHz in channel " + std::to_string(m.pilot_channel + 1));
   out += line("analysed", seconds_at(m.analysed.begin, a.sample_rate_hz) + " to " +
                               seconds_at(m.analysed.end, a.sample_rate_hz));
-  out += line("pilot frequency", printed("%.3f Hz", m.pilot_frequency_hz));
+  out += line("pilot frequency", format_text("%.3f Hz", m.pilot_frequency_hz));
   out += line("pilot level", level_text(m.pilot_level));
-  out += line("subcarrier frequency", printed("%.3f Hz", m.subcarrier_frequency_hz));
+  out += line("subcarrier frequency", format_text("%.3f Hz", m.subcarrier_frequency_hz));
   out += line("subcarrier level", level_text(m.subcarrier_level));
-  out += line("subcarrier phase", printed("%.3f deg", m.subcarrier_phase_deg));
+  out += line("subcarrier phase", format_text("%.3f deg", m.subcarrier_phase_deg));
   out += line("19 kHz channel peak", level_text(m.pilot_channel_peak));
   out += line("38 kHz channel peak", level_text(m.subcarrier_channel_peak));
   return out;

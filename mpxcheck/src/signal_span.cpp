@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "check_error.h"
+#include "text_format.h"
 
 namespace {
 
@@ -85,10 +85,8 @@ SampleSpan choose_measurement_span(std::span<const double> samples, double sampl
   if (!signal) throw CheckError("the channel holds only silence");
   const double seconds = static_cast<double>(signal->size()) / sample_rate_hz;
   if (seconds < shortest_s) {
-    char text[120];
-    std::snprintf(text, sizeof text, "only %.3f s of signal, at least %.3f s needed", seconds,
-                  shortest_s);
-    throw CheckError(text);
+    throw CheckError(
+        format_text("only %.3f s of signal, at least %.3f s needed", seconds, shortest_s));
   }
   const SampleSpan steady = find_steady_part(samples, *signal, sample_rate_hz);
   return middle_part(steady, longest_s, sample_rate_hz);

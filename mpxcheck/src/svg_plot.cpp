@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "text_format.h"
+#include "utf8_text.h"
 
 namespace {
 
@@ -20,15 +22,12 @@ constexpr double label_row_px = 13;
 constexpr int label_rows = 4;
 constexpr double label_char_px = 6.2;  // average advance of an 11 px sans-serif character
 
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
+std::string number(double value) { return format_text("%.1f", value); }
 
+// Text as XML character data: well-formed UTF-8 of the code points XML allows, markup escaped.
 std::string escaped(const std::string& text) {
   std::string out;
-  for (const char c : text) {
+  for (const char c : as_utf8(text, is_xml_char)) {
     switch (c) {
       case '&':
         out += "&amp;";

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <regex>
 
 #include "report_checks.h"
 
@@ -162,6 +163,13 @@ const std::vector<GeneratedCase> generated_cases = {
      {"--format", "float", "--mode", "M", "--level", "1.1"},
      {near("composite_peak_percent", 106.67, 0.01)},
      1},
+    // Out of tolerance: a 64-bit float file with one absurd sample of 1e300 in its lead-in. The
+    // tone is still measured; the peak reads 1e302 %.
+    {"absurd_sample_1e300",
+     {"--format", "double", "--spike", "1e300"},
+     {near("composite_peak_percent", 1e302, 1e293),
+      near("left_level_percent", 90, level_limit_percent)},
+     1},
 };
 
 class GeneratedFileTest : public ::testing::Test {
@@ -194,6 +202,21 @@ TEST_F(GeneratedFileTest, FailingVerdictNamesTheFigure) {
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_NE(run.out.find("verdict: fail (pilot level 7.500 % outside 8 % to 10 %)"),
             std::string::npos)
+      << run.out;
+}
+
+// Figures of any magnitude print in full, with their unit: 1e302 % has 303 digits.
+TEST_F(GeneratedFileTest, AbsurdFiguresPrintInFull) {
+  const auto file = scratch / "absurd.wav";
+  ASSERT_TRUE(make_test_file(file, {"--format", "double", "--spike", "1e300"}, scratch));
+  const RunResult run = run_mpxcheck({file.string()}, scratch);
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_TRUE(std::regex_search(
+      run.out, std::regex("\ncomposite peak: [0-9]{303}\\.[0-9]{3} %, 6000\\.00 dBFS\n")))
+      << run.out;
+  EXPECT_TRUE(std::regex_search(
+      run.out,
+      std::regex("\nverdict: fail \\(composite peak [0-9]{303}\\.[0-9]{3} % above 100 %\\)\n")))
       << run.out;
 }
 

@@ -77,6 +77,8 @@ def quantise(channels, sample_format, rng):
     data = np.stack(channels, axis=1)
     if sample_format == "float":
         return data.astype("<f4").tobytes(), 32, FLOAT_TAG
+    if sample_format == "double":
+        return data.astype("<f8").tobytes(), 64, FLOAT_TAG
     bits = {"pcm16": 16, "pcm24": 24, "pcm32": 32}[sample_format]
     scale = 2.0 ** (bits - 1)
     dither = rng.random(data.shape) - rng.random(data.shape)
@@ -117,7 +119,7 @@ def main():
                    choices=["stereo", "mono", "calibration", "plain-tone", "silence"])
     p.add_argument("--mode", default="L", choices=["L", "R", "M", "A", "none"])
     p.add_argument("--rate", type=int, default=192000)
-    p.add_argument("--format", default="pcm24", choices=["pcm16", "pcm24", "pcm32", "float"])
+    p.add_argument("--format", default="pcm24", choices=["pcm16", "pcm24", "pcm32", "float", "double"])
     p.add_argument("--container", default="wav", choices=["wav", "wavex", "rf64"])
     p.add_argument("--seconds", type=float, default=1.5, help="length of the tone")
     p.add_argument("--lead-in", type=float, default=0.25)
@@ -134,6 +136,8 @@ def main():
     p.add_argument("--calibration-level", type=float, default=0.5)
     p.add_argument("--channels", type=int, default=1, help="for plain-tone and silence")
     p.add_argument("--noise", type=float, default=0.0, help="white noise rms, 1 = full scale")
+    p.add_argument("--spike", type=float, default=0.0,
+                   help="one sample of this value in the last channel, mid-way through the lead-in")
     p.add_argument("--truncate", type=float, default=1.0, help="keep this fraction of the file")
     p.add_argument("--seed", type=int, default=1)
     args = p.parse_args()
@@ -143,6 +147,8 @@ def main():
     channels = with_lead(args, signal_channels(args, t), args.rate)
     if args.noise > 0:
         channels = [c + rng.normal(0.0, args.noise, len(c)) for c in channels]
+    if args.spike != 0:
+        channels[-1][int(round(args.lead_in * args.rate / 2))] = args.spike
     data, bits, tag = quantise(channels, args.format, rng)
     fmt = fmt_chunk(args.container, tag, len(channels), args.rate, bits)
     content = wave_bytes(args.container, fmt, data)
