@@ -2,9 +2,12 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "check_error.h"
 #include "riff_check.h"
@@ -50,13 +53,30 @@ std::optional<std::string> sample_format_name(int format) {
 
 std::string format_rate(double rate_hz) { return std::to_string(std::lround(rate_hz)) + " Hz"; }
 
+// Throws CheckError with the system's reason when `path` is not a file we may read: a folder, a
+// device or pipe (which could block or never end), or one the user lacks the permission for.
+void require_readable_file(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error == std::errc::no_such_file_or_directory) throw CheckError("no such file");
+  if (error) throw CheckError("cannot read: " + error.message());
+  if (std::filesystem::is_directory(status)) throw CheckError("a folder, not a WAV file");
+  if (!std::filesystem::is_regular_file(status)) {
+    throw CheckError("not a regular file (a device, pipe or socket)");
+  }
+  errno = 0;
+  const std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    const int reason = errno;
+    throw CheckError(reason != 0 ? "cannot read: " + std::generic_category().message(reason)
+                                 : std::string("cannot read"));
+  }
+}
+
 }  // namespace
 
 AudioFile read_audio_file(const std::filesystem::path& path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
-    throw CheckError(std::filesystem::exists(path, error) ? "not a regular file" : "no such file");
-  }
+  require_readable_file(path);
   const RiffFinding riff = check_riff_file(path);
   if (!riff.is_wave) throw CheckError("not a WAV file (no RIFF/RF64 WAVE header)");
   if (!riff.problem.empty()) throw CheckError(riff.problem);

@@ -1,9 +1,11 @@
 // mpxcheck: measures an FM-stereo multiplex WAV file (ITU-R BS.450 pilot-tone system) and says
 // whether it is within the usual broadcast tolerances. Exit status: 0 within tolerance, 1 out of
-// tolerance, 2 could not analyse.
+// tolerance, 2 could not analyse (or could not write the plot asked for).
+#include <csignal>
 #include <exception>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "check_error.h"
 #include "options.h"
 #include "plot_request.h"
+#include "replace_file.h"
 #include "report.h"
 #include "svg_plot.h"
 
@@ -25,16 +28,30 @@ int fail(const std::string& message) {
   return exit_cannot_analyse;
 }
 
-void write_plot(const std::string& path, const Analysis& analysis) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << render_spectrum_svg(plot_for(analysis));
-  out.close();
-  if (!out) throw CheckError("cannot write the plot");
+// True when `plot` names the input file itself, also through a symbolic or hard link (same
+// device and inode): writing the plot there would destroy the recording.
+bool is_the_input(const std::string& plot, const std::string& input) {
+  std::error_code error;
+  return std::filesystem::equivalent(plot, input, error);
+}
+
+// The plot's error, if writing it failed.
+std::optional<std::string> write_plot(const std::string& path, const Analysis& analysis) {
+  try {
+    replace_file(path, render_spectrum_svg(plot_for(analysis)));
+  } catch (const CheckError& error) {
+    return path + ": " + error.what();
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+  // A write past the file-size limit (ulimit -f) then fails with its reason instead of killing us.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   Options options;
   try {
@@ -46,6 +63,9 @@ int main(int argc, char** argv) {
     std::cout << usage_text << '\n';
     return exit_pass;
   }
+  if (options.plot_path && is_the_input(*options.plot_path, options.input_path)) {
+    return fail(*options.plot_path + ": is the input file; the plot would overwrite it");
+  }
   Analysis analysis;
   try {
     analysis = analyse_file(options.input_path, options.channel);
@@ -54,13 +74,10 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     return fail(options.input_path + ": too large to hold in memory");
   }
-  if (options.plot_path) {
-    try {
-      write_plot(*options.plot_path, analysis);
-    } catch (const CheckError& error) {
-      return fail(*options.plot_path + ": " + error.what());
-    }
-  }
-  std::cout << (options.json ? json_report(analysis) : text_report(analysis));
+  // The analysis stands even when its plot cannot be written: the report comes first.
+  const std::optional<std::string> plot_error =
+      options.plot_path ? write_plot(*options.plot_path, analysis) : std::nullopt;
+  std::cout << (options.json ? json_report(analysis) : text_report(analysis)) << std::flush;
+  if (plot_error) return fail(*plot_error);
   return analysis.verdict.pass() ? exit_pass : exit_out_of_tolerance;
 }

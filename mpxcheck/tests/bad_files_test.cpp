@@ -1,7 +1,10 @@
 // Files mpxcheck cannot analyse: each must end with exit status 2 and one clear line on stderr.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "test_support.h"
 
@@ -84,7 +87,74 @@ TEST(BadFileTest, UnwritablePlotIsAnError) {
   const std::string plot = (scratch / "no-such-folder" / "plot.svg").string();
   const RunResult run = run_mpxcheck({file.string(), "--plot", plot}, scratch);
   EXPECT_EQ(run.exit_status, 2);
-  EXPECT_EQ(run.err, "mpxcheck: error: " + plot + ": cannot write the plot\n");
+  EXPECT_EQ(run.err,
+            "mpxcheck: error: " + plot + ": cannot write the plot: No such file or directory\n");
+  // The analysis itself succeeded, so its report comes first.
+  EXPECT_NE(run.out.find("\nverdict: pass\n"), std::string::npos) << run.out;
 }
+
+// Inputs that exist but cannot be read as a file: the message gives the real reason.
+struct UnreadableCase {
+  std::string name;
+  // Makes the input in `folder` and returns its path, or nothing when this machine cannot make it
+  // unreadable (root reads every file whatever its permissions).
+  std::function<std::optional<std::filesystem::path>(const ScratchDir& folder)> make;
+  std::string reason;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<UnreadableCase> unreadable_cases = {
+    // A folder given as the input.
+    {"folder",
+     [](const ScratchDir& folder) -> std::optional<std::filesystem::path> {
+       std::filesystem::create_directory(folder / "take.wav");
+       return folder / "take.wav";
+     },
+     "a folder, not a WAV file"},
+    // A path that runs through a file as if it were a folder.
+    {"through_a_file",
+     [](const ScratchDir& folder) -> std::optional<std::filesystem::path> {
+       std::ofstream(folder / "plain", std::ios::binary) << "x";
+       return folder / "plain" / "take.wav";
+     },
+     "cannot read: Not a directory"},
+    // A named pipe: reading it could block for ever.
+    {"fifo",
+     [](const ScratchDir& folder) -> std::optional<std::filesystem::path> {
+       if (mkfifo((folder / "pipe.wav").c_str(), 0600) != 0) return std::nullopt;
+       return folder / "pipe.wav";
+     },
+     "not a regular file (a device, pipe or socket)"},
+    // A file without read permission.
+    {"no_permission",
+     [](const ScratchDir& folder) -> std::optional<std::filesystem::path> {
+       const auto file = folder / "locked.wav";
+       std::ofstream(file, std::ios::binary) << "RIFF";
+       std::filesystem::permissions(file, std::filesystem::perms::none);
+       if (std::ifstream(file).is_open()) return std::nullopt;
+       return file;
+     },
+     "cannot read: Permission denied"},
+};
+
+class UnreadableFileTest : public ::testing::TestWithParam<UnreadableCase> {
+ protected:
+  ScratchDir scratch;
+};
+
+TEST_P(UnreadableFileTest, GivesTheRealReason) {
+  const UnreadableCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  const std::optional<std::filesystem::path> file = c.make(scratch);
+  if (!file) GTEST_SKIP() << "cannot make an unreadable input here (running as root?)";
+  const RunResult run = run_mpxcheck({file->string()}, scratch);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "mpxcheck: error: " + file->string() + ": " + c.reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, UnreadableFileTest, ::testing::ValuesIn(unreadable_cases),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The spectrum picture: valid XML, renders, and shows the lines where they are.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -107,5 +112,226 @@ TEST_F(PlotTest, CalibrationPlotShowsBothChannels) {
   EXPECT_NE(text.find("channel 1 (38 kHz)"), std::string::npos);
   EXPECT_NE(text.find("subcarrier 38.000 kHz"), std::string::npos);
 }
+
+// Names of everything in `folder` but the test runner's own stdin/stdout/stderr files.
+std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name != ".stdin" && name != ".stdout" && name != ".stderr") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --plot naming the input, however spelled, is refused before anything is written.
+struct PlotOverInputCase {
+  std::string name;
+  // Returns the plot path to give, made to reach `input` (a file in `folder`).
+  std::function<std::filesystem::path(const ScratchDir& folder, const std::filesystem::path& input)>
+      plot_path;
+};
+
+void PrintTo(const PlotOverInputCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<PlotOverInputCase> plot_over_input_cases = {
+    // The same name.
+    {"same_name", [](const ScratchDir&, const std::filesystem::path& input) { return input; }},
+    // Another spelling of the same path.
+    {"other_spelling",
+     [](const ScratchDir& folder, const std::filesystem::path& input) {
+       std::filesystem::create_directory(folder / "sub");
+       return folder / "sub" / ".." / "." / input.filename();
+     }},
+    // A symbolic link to the input.
+    {"symbolic_link",
+     [](const ScratchDir& folder, const std::filesystem::path& input) {
+       std::filesystem::create_symlink(input, folder / "link.svg");
+       return folder / "link.svg";
+     }},
+    // A hard link: another name for the same inode.
+    {"hard_link",
+     [](const ScratchDir& folder, const std::filesystem::path& input) {
+       std::filesystem::create_hard_link(input, folder / "hard.svg");
+       return folder / "hard.svg";
+     }},
+};
+
+class PlotOverInputTest : public PlotTest,
+                          public ::testing::WithParamInterface<PlotOverInputCase> {};
+
+TEST_P(PlotOverInputTest, RefusedAndInputUntouched) {
+  const PlotOverInputCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  const auto input = scratch / "recording.wav";
+  ASSERT_TRUE(make_test_file(input, {}, scratch));
+  const std::string before = read_file(input);
+  const std::filesystem::path plot = c.plot_path(scratch, input);
+  const std::vector<std::string> entries = folder_entries(scratch.path());
+  const RunResult run = run_mpxcheck({input.string(), "--plot", plot.string()}, scratch);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "mpxcheck: error: " + plot.string() +
+                         ": is the input file; the plot would overwrite it\n");
+  EXPECT_TRUE(read_file(input) == before) << "the input changed";
+  EXPECT_EQ(folder_entries(scratch.path()), entries) << "files appeared or went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spellings, PlotOverInputTest, ::testing::ValuesIn(plot_over_input_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// A tmpfs of one page mounted inside the scratch folder: a disk that is full after one small
+// file. Not mounted (and the test skips) where mounting is not allowed.
+class FullDisk {
+ public:
+  explicit FullDisk(std::filesystem::path path) : path_(std::move(path)) {
+    std::filesystem::create_directory(path_);
+    mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4096") == 0;
+  }
+  ~FullDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  FullDisk(const FullDisk&) = delete;
+  FullDisk& operator=(const FullDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+};
+
+// A plot that cannot be written: the report is printed all the same, then the plot's error with
+// the system's reason; an earlier plot stays as it was and no temporary file is left behind.
+struct PlotFailureCase {
+  std::string name;
+  std::string plot;  // relative to the scratch folder
+  std::string reason;
+  bool full_disk = false;  // the plot's folder is a full one-page tmpfs holding an earlier plot
+};
+
+void PrintTo(const PlotFailureCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<PlotFailureCase> plot_failure_cases = {
+    // The folder named does not exist.
+    {"missing_folder", "absent/plot.svg", "No such file or directory"},
+    // The name is that of a folder.
+    {"plot_is_a_folder", "folder", "Is a directory"},
+    // The disk fills up while the plot is written.
+    {"disk_full", "full/plot.svg", "No space left on device", true},
+};
+
+class PlotFailureTest : public PlotTest, public ::testing::WithParamInterface<PlotFailureCase> {};
+
+TEST_P(PlotFailureTest, ReportsThenFailsAndKeepsTheEarlierPlot) {
+  const PlotFailureCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  const auto input = scratch / "left.wav";
+  ASSERT_TRUE(make_test_file(input, {}, scratch));
+  std::filesystem::create_directory(scratch / "folder");
+  std::optional<FullDisk> disk;
+  const std::string earlier = "<svg>the earlier plot</svg>\n";
+  if (c.full_disk) {
+    disk.emplace(scratch / "full");
+    if (!disk->mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    std::ofstream(scratch / c.plot, std::ios::binary) << earlier;
+  }
+  const std::filesystem::path plot_folder = (scratch / c.plot).parent_path();
+  const std::vector<std::string> entries = std::filesystem::exists(plot_folder)
+                                               ? folder_entries(plot_folder)
+                                               : std::vector<std::string>{};
+  const std::string plot = (scratch / c.plot).string();
+
+  const RunResult run = run_mpxcheck({input.string(), "--plot", plot}, scratch);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err, "mpxcheck: error: " + plot + ": cannot write the plot: " + c.reason + "\n");
+  EXPECT_NE(run.out.find("\nverdict: pass\n"), std::string::npos) << run.out;
+  if (c.full_disk) {
+    EXPECT_EQ(read_file(scratch / c.plot), earlier);
+  }
+  if (std::filesystem::exists(plot_folder)) {
+    EXPECT_EQ(folder_entries(plot_folder), entries) << "a temporary file was left behind";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Plots, PlotFailureTest, ::testing::ValuesIn(plot_failure_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// File names are bytes: whatever they hold, the JSON is valid UTF-8 JSON and the SVG
+// well-formed XML. Ill-formed UTF-8 becomes U+FFFD, one per maximal subpart (as Python's
+// "replace" decoding does); control characters are escaped in JSON and replaced in XML, which
+// cannot hold them at all.
+struct NameCase {
+  std::string name;
+  std::string file_name;
+  std::string json_ascii;  // the "file" value as Python's json.dumps prints it (ASCII escapes)
+  std::string svg_text;    // how the name reads in the plot's title (UTF-8)
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<NameCase> name_cases = {
+    // Bytes that begin no UTF-8 sequence.
+    {"invalid_bytes",
+     "a\xff\xfe"
+     "b.wav",
+     R"("a\ufffd\ufffdb.wav")",
+     "a\xef\xbf\xbd\xef\xbf\xbd"
+     "b.wav"},
+    // A three-byte sequence cut after two bytes: one replacement.
+    {"cut_sequence", "\xe2\x82.wav", R"("\ufffd.wav")", "\xef\xbf\xbd.wav"},
+    // An encoded surrogate and an overlong '/': not UTF-8, every byte replaced.
+    {"surrogate_and_overlong", "\xed\xa0\x80\xc0\xaf.wav",
+     R"("\ufffd\ufffd\ufffd\ufffd\ufffd.wav")",
+     "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.wav"},
+    // Control characters: JSON escapes them, XML keeps tab and line feed only.
+    {"control_characters",
+     "tab\tbell\x07"
+     "esc\x1b"
+     "nl\n.wav",
+     R"("tab\tbell\u0007esc\u001bnl\n.wav")",
+     "tab\tbell\xef\xbf\xbd"
+     "esc\xef\xbf\xbd"
+     "nl\n.wav"},
+    // U+FFFF is text to JSON but not a character XML allows.
+    {"noncharacter", "x\xef\xbf\xbf.wav", R"("x\uffff.wav")", "x\xef\xbf\xbd.wav"},
+    // Well-formed text of two, three and four bytes a character stays as it is.
+    {"valid_text", "Sendung \xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e.wav",
+     R"("Sendung \u00e9 \u20ac \ud834\udd1e.wav")",
+     "Sendung \xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e.wav"},
+};
+
+class FileNameTest : public PlotTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(FileNameTest, JsonIsUtf8AndSvgIsXml) {
+  const NameCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  if (xmllint_exe.empty()) GTEST_SKIP() << "xmllint (libxml2-utils) missing";
+  const auto made = scratch / "made.wav";
+  ASSERT_TRUE(make_test_file(made, {}, scratch));
+  const auto file = scratch / c.file_name;
+  std::filesystem::rename(made, file);
+
+  const RunResult json = run_mpxcheck({file.string(), "--json"}, scratch);
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  std::ofstream(scratch / "report.json", std::ios::binary) << json.out;
+  // Python decodes strictly (no ill-formed UTF-8, no raw control characters in strings).
+  const RunResult parsed = run_program({python_exe, "-c",
+                                        "import json, sys\n"
+                                        "text = open(sys.argv[1], 'rb').read().decode('utf-8')\n"
+                                        "print(json.dumps(json.loads(text)['file']))\n",
+                                        (scratch / "report.json").string()},
+                                       scratch);
+  EXPECT_EQ(parsed.exit_status, 0) << parsed.err;
+  EXPECT_EQ(parsed.out, c.json_ascii + "\n");
+
+  const auto svg = scratch / "plot.svg";
+  ASSERT_EQ(run_mpxcheck({file.string(), "--plot", svg.string()}, scratch).exit_status, 0);
+  const RunResult lint = run_program({xmllint_exe, "--noout", svg.string()}, scratch);
+  EXPECT_EQ(lint.exit_status, 0) << lint.err;
+  EXPECT_NE(read_file(svg).find(">" + c.svg_text + ", channel 2"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FileNameTest, ::testing::ValuesIn(name_cases),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

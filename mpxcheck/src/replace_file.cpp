@@ -1,0 +1,57 @@
+#include "replace_file.h"
+
+#include <cerrno>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "check_error.h"
+#include "text_format.h"
+
+namespace {
+
+std::string reason_of(int error_number) {
+  return error_number != 0 ? ": " + std::generic_category().message(error_number) : "";
+}
+
+// A name beside `path` that no file has: hidden, and random so that two runs never share it.
+std::filesystem::path unused_temporary_name(const std::filesystem::path& path) {
+  std::random_device random;
+  for (;;) {
+    std::string name = ".";
+    name += path.filename().string();
+    name += format_text(".%08x.tmp", static_cast<unsigned>(random()));
+    const std::filesystem::path candidate = path.parent_path() / name;
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(candidate, error);
+    if (status.type() == std::filesystem::file_type::not_found) return candidate;
+    if (error) throw CheckError("cannot write the plot" + reason_of(error.value()));
+  }
+}
+
+}  // namespace
+
+void replace_file(const std::filesystem::path& path, std::string_view contents) {
+  const std::filesystem::path temporary = unused_temporary_name(path);
+  errno = 0;
+  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+  if (out) out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  if (out) out.flush();
+  int write_error = out ? 0 : errno;
+  if (out.is_open()) {
+    out.close();
+    if (!out && write_error == 0) write_error = errno;
+  }
+  std::error_code ignored;
+  if (!out) {
+    std::filesystem::remove(temporary, ignored);
+    throw CheckError("cannot write the plot" + reason_of(write_error));
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, ignored);
+    throw CheckError("cannot write the plot" + reason_of(error.value()));
+  }
+}
