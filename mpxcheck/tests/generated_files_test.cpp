@@ -56,7 +56,9 @@ const std::vector<GeneratedCase> generated_cases = {
     // Faultless Left tone: pilot and levels exact, no crosstalk.
     {"left_1khz",
      {"--mode", "L", "--tone-hz", "1000"},
-     {near("composite_channel", 2, 0), near("pilot_frequency_hz", 19000, frequency_limit_hz),
+     {near("composite_channel", 2, 0), null_figure("pilot_channel"),
+      null_figure("subcarrier_channel_peak_percent"),
+      near("pilot_frequency_hz", 19000, frequency_limit_hz),
       near("pilot_level_percent", 9, level_limit_percent),
       near("tone_frequency_hz", 1000, frequency_limit_hz),
       near("left_level_percent", 90, level_limit_percent),
@@ -143,7 +145,8 @@ const std::vector<GeneratedCase> generated_cases = {
     {"calibration_10deg",
      {"--layout", "calibration", "--phase-deg", "10"},
      {near("pilot_channel", 2, 0), near("subcarrier_channel", 1, 0),
-      near("pilot_frequency_hz", 19000, frequency_limit_hz),
+      null_figure("composite_channel"), near("analysed_start_s", 0.3, 0.001),
+      near("analysed_end_s", 1.7, 0.001), near("pilot_frequency_hz", 19000, frequency_limit_hz),
       near("pilot_level_percent", 50, level_limit_percent),
       near("subcarrier_level_percent", 50, level_limit_percent),
       near("subcarrier_phase_deg", 10, phase_limit_deg), null_figure("left_level_percent")}},
@@ -203,6 +206,23 @@ TEST_F(GeneratedFileTest, FailingVerdictNamesTheFigure) {
   EXPECT_NE(run.out.find("verdict: fail (pilot level 7.500 % outside 8 % to 10 %)"),
             std::string::npos)
       << run.out;
+}
+
+// Scripts can rely on one set of keys: a calibration file's JSON has every key a multiplex
+// file's has, and no other.
+TEST_F(GeneratedFileTest, EveryKindHasTheSameKeys) {
+  std::vector<std::vector<std::string>> key_sets;
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--mode", "L"}, {"--layout", "calibration"}}) {
+    const auto file = scratch / "file.wav";
+    ASSERT_TRUE(make_test_file(file, options, scratch));
+    const std::optional<JsonObject> report = checked_report(file, 0, scratch);
+    ASSERT_TRUE(report.has_value());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : *report) keys.push_back(key);
+    key_sets.push_back(keys);
+  }
+  EXPECT_EQ(key_sets[0], key_sets[1]);
 }
 
 // Figures of any magnitude print in full, with their unit: 1e302 % has 303 digits.

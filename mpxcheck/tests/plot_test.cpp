@@ -10,7 +10,7 @@
 #include <regex>
 #include <sstream>
 
-#include "svg_plot.h"
+#include "reporting/svg_plot.h"
 #include "test_support.h"
 
 namespace {

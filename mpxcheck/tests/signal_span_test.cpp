@@ -1,4 +1,4 @@
-#include "signal_span.h"
+#include "analysis/signal_span.h"
 
 #include <gtest/gtest.h>
 

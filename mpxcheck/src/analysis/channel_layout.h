@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "audio_file.h"
+#include "reading/audio_file.h"
 
 // Which channel holds what. A multiplex file carries the composite signal (with its 19 kHz
 // pilot) in one channel; an mpxtone tone file puts it in channel 2 beside the sum signal in

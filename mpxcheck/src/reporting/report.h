@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "analyse_file.h"
+#include "analysis/analyse_file.h"
 
 // The report for people: one figure a line, with its unit.
 std::string text_report(const Analysis& analysis);

@@ -1,9 +1,9 @@
-#include "json_writer.h"
+#include "reporting/json_writer.h"
 
 #include <cmath>
 
+#include "reporting/utf8_text.h"
 #include "text_format.h"
-#include "utf8_text.h"
 
 std::string json_number(std::optional<double> value) {
   if (!value || !std::isfinite(*value)) return "null";

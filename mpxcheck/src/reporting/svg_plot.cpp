@@ -1,10 +1,10 @@
-#include "svg_plot.h"
+#include "reporting/svg_plot.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "reporting/utf8_text.h"
 #include "text_format.h"
-#include "utf8_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "windowed_span.h"
+#include "analysis/windowed_span.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "verdict.h"
+#include "analysis/verdict.h"
 
 #include <cmath>
 
-#include "broadcast.h"
+#include "analysis/broadcast.h"
 #include "text_format.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "riff_check.h"
+#include "reading/riff_check.h"
 
 #include <fstream>
 #include <optional>

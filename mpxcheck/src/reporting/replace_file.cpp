@@ -1,4 +1,4 @@
-#include "replace_file.h"
+#include "reporting/replace_file.h"
 
 #include <cerrno>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "multiplex_analysis.h"
+#include "analysis/multiplex_analysis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <numbers>
 #include <vector>
 
-#include "broadcast.h"
+#include "analysis/broadcast.h"
+#include "analysis/windowed_span.h"
 #include "check_error.h"
-#include "windowed_span.h"
 
 namespace {
 
@@ -54,12 +54,6 @@ std::optional<double> find_tone(const Spectrum& spectrum, double pilot_hz, doubl
     return std::nullopt;
   }
   return best;
-}
-
-double peak_magnitude(const std::vector<double>& samples) {
-  double peak = 0;
-  for (const double sample : samples) peak = std::max(peak, std::abs(sample));
-  return peak;
 }
 
 // Decodes the tone at `tone_hz` the way a receiver does: the sum signal straight from the main

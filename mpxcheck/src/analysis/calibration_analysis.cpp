@@ -1,21 +1,15 @@
-#include "calibration_analysis.h"
+#include "analysis/calibration_analysis.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 
-#include "broadcast.h"
+#include "analysis/broadcast.h"
+#include "analysis/windowed_span.h"
 #include "check_error.h"
-#include "windowed_span.h"
 
 namespace {
-
-double peak_magnitude(const std::vector<double>& samples) {
-  double peak = 0;
-  for (const double sample : samples) peak = std::max(peak, std::abs(sample));
-  return peak;
-}
 
 // Frequency, amplitude and sine phase (radians, from the middle of the stretch) of the tone near
 // `estimate_hz`.

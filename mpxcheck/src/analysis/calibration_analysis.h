@@ -2,10 +2,10 @@
 
 #include <cstddef>
 
-#include "audio_file.h"
-#include "channel_layout.h"
-#include "signal_span.h"
-#include "spectrum.h"
+#include "analysis/channel_layout.h"
+#include "analysis/signal_span.h"
+#include "analysis/spectrum.h"
+#include "reading/audio_file.h"
 
 // A calibration file holds the 38 kHz subcarrier alone in one channel and the 19 kHz pilot alone
 // in another, so that the phase between them can be set on an oscilloscope or measured here.

@@ -1,4 +1,4 @@
-#include "signal_span.h"
+#include "analysis/signal_span.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +25,12 @@ double level_db(std::span<const double> block) {
 }
 
 }  // namespace
+
+double peak_magnitude(std::span<const double> samples) {
+  double peak = 0;
+  for (const double sample : samples) peak = std::max(peak, std::abs(sample));
+  return peak;
+}
 
 std::optional<SampleSpan> find_signal(std::span<const double> samples, double sample_rate_hz) {
   const std::size_t block = samples_in(silence_block_s, sample_rate_hz);

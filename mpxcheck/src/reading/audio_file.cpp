@@ -1,4 +1,4 @@
-#include "audio_file.h"
+#include "reading/audio_file.h"
 
 #include <sndfile.h>
 
@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "check_error.h"
-#include "riff_check.h"
+#include "reading/riff_check.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "calibration_analysis.h"
-#include "multiplex_analysis.h"
+#include "analysis/calibration_analysis.h"
+#include "analysis/multiplex_analysis.h"
 
 // The outcome of holding a measurement against the broadcast tolerances in broadcast.h.
 struct Verdict {

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <optional>
 
-#include "audio_file.h"
-#include "signal_span.h"
-#include "spectrum.h"
+#include "analysis/signal_span.h"
+#include "analysis/spectrum.h"
+#include "reading/audio_file.h"
 
 // What a stereo decoder locked to the pilot makes of a composite signal
 //   c(t) = A·[(L+R)/2 + (L-R)/2 · g·sin(2·ωp·t + φ)] + P·sin(ωp·t)

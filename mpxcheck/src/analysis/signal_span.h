@@ -12,6 +12,9 @@ struct SampleSpan {
   std::size_t size() const { return end - begin; }
 };
 
+// The largest sample magnitude.
+double peak_magnitude(std::span<const double> samples);
+
 // Samples below this magnitude count as digital silence: -80 dBFS, three least significant bits
 // of a 16-bit file, so that dither alone is still silence.
 inline constexpr double silence_threshold = 1e-4;

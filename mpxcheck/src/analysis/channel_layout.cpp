@@ -1,13 +1,13 @@
-#include "channel_layout.h"
+#include "analysis/channel_layout.h"
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "broadcast.h"
+#include "analysis/broadcast.h"
+#include "analysis/signal_span.h"
+#include "analysis/spectrum.h"
 #include "check_error.h"
-#include "signal_span.h"
-#include "spectrum.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analyse_file.h"
-#include "svg_plot.h"
+#include "analysis/analyse_file.h"
+#include "reporting/svg_plot.h"
 
 // The spectrum picture of an analysed file: the composite with its pilot, subcarrier and the
 // tone's sidebands marked, or both channels of a calibration file. Keeps pointers into `analysis`.

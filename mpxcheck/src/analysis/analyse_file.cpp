@@ -1,7 +1,7 @@
-#include "analyse_file.h"
+#include "analysis/analyse_file.h"
 
-#include "audio_file.h"
-#include "channel_layout.h"
+#include "analysis/channel_layout.h"
+#include "reading/audio_file.h"
 
 Analysis analyse_file(const std::filesystem::path& path, std::optional<int> channel) {
   const AudioFile audio = read_audio_file(path);

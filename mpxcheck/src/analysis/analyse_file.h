@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "calibration_analysis.h"
-#include "multiplex_analysis.h"
-#include "verdict.h"
+#include "analysis/calibration_analysis.h"
+#include "analysis/multiplex_analysis.h"
+#include "analysis/verdict.h"
 
 // Everything mpxcheck found out about one file: a multiplex measurement or a calibration one.
 struct Analysis {

@@ -1,4 +1,4 @@
-#include "spectrum.h"
+#include "analysis/spectrum.h"
 
 #include <fftw3.h>
 

@@ -1,4 +1,4 @@
-#include "plot_request.h"
+#include "reporting/plot_request.h"
 
 #include "text_format.h"
 

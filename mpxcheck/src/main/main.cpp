@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "analyse_file.h"
+#include "analysis/analyse_file.h"
 #include "check_error.h"
-#include "options.h"
-#include "plot_request.h"
-#include "replace_file.h"
-#include "report.h"
-#include "svg_plot.h"
+#include "main/options.h"
+#include "reporting/plot_request.h"
+#include "reporting/replace_file.h"
+#include "reporting/report.h"
+#include "reporting/svg_plot.h"
 
 namespace {
 
@@ -45,14 +45,8 @@ std::optional<std::string> write_plot(const std::string& path, const Analysis& a
   return std::nullopt;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef SIGXFSZ
-  // A write past the file-size limit (ulimit -f) then fails with its reason instead of killing us.
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+// Everything but the catch-all: checks the options, analyses, prints, writes the plot.
+int run(const std::vector<std::string>& arguments) {
   Options options;
   try {
     options = parse_options(arguments);
@@ -73,6 +67,8 @@ int main(int argc, char** argv) {
     return fail(options.input_path + ": " + error.what());
   } catch (const std::bad_alloc&) {
     return fail(options.input_path + ": too large to hold in memory");
+  } catch (const std::exception& error) {
+    return fail(options.input_path + ": " + error.what());
   }
   // The analysis stands even when its plot cannot be written: the report comes first.
   const std::optional<std::string> plot_error =
@@ -80,4 +76,24 @@ int main(int argc, char** argv) {
   std::cout << (options.json ? json_report(analysis) : text_report(analysis)) << std::flush;
   if (plot_error) return fail(*plot_error);
   return analysis.verdict.pass() ? exit_pass : exit_out_of_tolerance;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+  // A write past the file-size limit (ulimit -f) then fails with its reason instead of killing us.
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  // Any failure we did not foresee (a file system error, memory running out) still ends in one
+  // line and exit status 2, never in std::terminate.
+  try {
+    return run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  } catch (const std::bad_alloc&) {
+    return fail("out of memory");
+  } catch (const std::exception& error) {
+    return fail(error.what());
+  } catch (...) {
+    return fail("unexpected failure");
+  }
 }

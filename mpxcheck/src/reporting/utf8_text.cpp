@@ -1,4 +1,4 @@
-#include "utf8_text.h"
+#include "reporting/utf8_text.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "spectrum.h"
+#include "analysis/spectrum.h"
 
 struct PlotTrace {
   const Spectrum* spectrum = nullptr;

@@ -1,0 +1,124 @@
+#include "reporting/report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "reporting/figures.h"
+#include "reporting/json_writer.h"
+#include "text_format.h"
+
+namespace {
+
+// dBFS readings stop here instead of running to minus infinity.
+constexpr double lowest_dbfs = -200.0;
+
+std::string line(const std::string& name, const std::string& value) {
+  return name + ": " + value + "\n";
+}
+
+// "9.000 %, -20.92 dBFS" from a level in percent of full scale.
+std::string level_text(double percent) {
+  const double dbfs = std::max(lowest_dbfs, 20.0 * std::log10(std::max(percent / 100.0, 1e-300)));
+  return format_text("%.3f %%, %.2f dBFS", percent, dbfs);
+}
+
+// One report line per figure, read from the same Figures the JSON is written from.
+struct Lines {
+  const Figures& figures;
+  std::string text;
+
+  double operator[](Key key) const { return figures[key].value_or(0.0); }
+  void add(const std::string& name, const std::string& value) { text += line(name, value); }
+  void add(const std::string& name, Key key, const char* format) {
+    const std::optional<double> value = figures[key];
+    add(name, value ? format_text(format, *value) : "n/a");
+  }
+  void add_level(const std::string& name, Key key) { add(name, level_text((*this)[key])); }
+};
+
+std::string header_lines(const Analysis& a) {
+  return line("file", a.file_name) +
+         line("format", a.container + ", " + a.sample_format + ", " +
+                            format_text("%.0f Hz", a.sample_rate_hz) + ", " +
+                            std::to_string(a.channel_count) + " channel" +
+                            (a.channel_count == 1 ? "" : "s") + ", " +
+                            format_text("%.3f s", a.duration_s));
+}
+
+std::string verdict_line(const Verdict& verdict) {
+  if (verdict.pass()) return line("verdict", "pass");
+  std::string reasons;
+  for (const std::string& failure : verdict.failures) {
+    reasons += (reasons.empty() ? "" : "; ") + failure;
+  }
+  return line("verdict", "fail (" + reasons + ")");
+}
+
+void analysed_line(Lines& out) {
+  out.add("analysed",
+          format_text("%.3f s to %.3f s", out[Key::analysed_start_s], out[Key::analysed_end_s]));
+}
+
+std::string multiplex_text(const Figures& figures) {
+  Lines out{figures, ""};
+  out.add("composite channel", format_text("%.0f", out[Key::composite_channel]));
+  analysed_line(out);
+  out.add("pilot frequency", Key::pilot_frequency_hz, "%.3f Hz");
+  out.add_level("pilot level", Key::pilot_level_percent);
+  if (figures[Key::tone_frequency_hz]) {
+    const std::string frequency = format_text("%.3f Hz", out[Key::tone_frequency_hz]);
+    out.add("tone frequency", frequency);
+    out.add("left", frequency + ", " + level_text(out[Key::left_level_percent]));
+    out.add("right", frequency + ", " + level_text(out[Key::right_level_percent]));
+    out.add_level("sum level", Key::sum_level_percent);
+    out.add_level("difference level", Key::difference_level_percent);
+  } else {
+    out.add("tone", "none found");
+  }
+  out.add("separation left to right", Key::separation_left_to_right_db, "%.1f dB");
+  out.add("separation right to left", Key::separation_right_to_left_db, "%.1f dB");
+  out.add("subcarrier phase", Key::subcarrier_phase_deg, "%.3f deg");
+  out.add("difference gain error", Key::difference_gain_error_percent, "%+.3f %%");
+  out.add_level("residual 38 kHz carrier", Key::residual_38k_percent);
+  out.add_level("composite peak", Key::composite_peak_percent);
+  return out.text;
+}
+
+std::string calibration_text(const Figures& figures) {
+  Lines out{figures, ""};
+  out.add("calibration file", format_text("38 kHz in channel %.0f, 19 kHz in channel %.0f",
+                                          out[Key::subcarrier_channel], out[Key::pilot_channel]));
+  analysed_line(out);
+  out.add("pilot frequency", Key::pilot_frequency_hz, "%.3f Hz");
+  out.add_level("pilot level", Key::pilot_level_percent);
+  out.add("subcarrier frequency", Key::subcarrier_frequency_hz, "%.3f Hz");
+  out.add_level("subcarrier level", Key::subcarrier_level_percent);
+  out.add("subcarrier phase", Key::subcarrier_phase_deg, "%.3f deg");
+  out.add_level("19 kHz channel peak", Key::pilot_channel_peak_percent);
+  out.add_level("38 kHz channel peak", Key::subcarrier_channel_peak_percent);
+  return out.text;
+}
+
+}  // namespace
+
+std::string text_report(const Analysis& analysis) {
+  const Figures figures = figures_of(analysis);
+  std::string out = header_lines(analysis);
+  out += analysis.calibration ? calibration_text(figures) : multiplex_text(figures);
+  return out + verdict_line(analysis.verdict);
+}
+
+std::string json_report(const Analysis& analysis) {
+  const Figures figures = figures_of(analysis);
+  std::vector<JsonMember> members = {
+      {"file", json_string(analysis.file_name)},
+      {"kind", json_string(analysis.calibration ? "calibration" : "multiplex")}};
+  for (std::size_t i = 0; i < key_count; ++i) {
+    const Key key = static_cast<Key>(i);
+    members.push_back({std::string(key_name(key)), json_number(figures[key])});
+  }
+  members.push_back({"verdict", json_string(analysis.verdict.pass() ? "pass" : "fail")});
+  members.push_back({"failures", json_string_array(analysis.verdict.failures)});
+  return json_object(members);
+}
