@@ -1,11 +1,7 @@
 // The built program, started as an operator starts it: from a folder holding it and its Settings
 // file, with the answers typed on standard input. Each test checks the whole transcript or the
 // whole file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -13,10 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "support/sha256.h"
 #include "support/test_support.h"
-
-extern char** environ;
 
 namespace mpx {
 namespace {
@@ -51,21 +44,14 @@ std::string paths_lines(const Installation& installation) {
 }
 
 std::string header_hex(const std::string& file) {
-  std::string text;
-  for (std::size_t i = 0; i < header_bytes && i < file.size(); ++i) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(file[i]));
-    if (!text.empty()) text += ' ';
-    text += digits;
-  }
-  return text;
+  return testing::hex_bytes(std::string_view(file).substr(0, header_bytes));
 }
 
 std::string le32_hex(std::uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02x %02x %02x %02x", v & 0xFF, (v >> 8) & 0xFF,
-                (v >> 16) & 0xFF, v >> 24);
-  return text;
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                 static_cast<std::uint8_t>(v >> 16),
+                                 static_cast<std::uint8_t>(v >> 24)};
+  return testing::hex_bytes(bytes, 4);
 }
 
 std::string expected_header(std::uint32_t payload) {
@@ -243,23 +229,10 @@ TEST(EndToEnd, PromptsAreVisibleBeforeTheProgramWaits) {
   const fs::path out = installation.dir.path() / "out";
   testing::install_program(installation, out.string() + " 0 1 0 0 1");
   fs::create_directory(out);
-  const fs::path transcript = installation.dir.path() / "transcript";
-
-  int keyboard[2];
-  ASSERT_EQ(pipe(keyboard), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, keyboard[0], 0);
-  posix_spawn_file_actions_addclose(&actions, keyboard[1]);
-  posix_spawn_file_actions_addopen(&actions, 1, transcript.c_str(), O_WRONLY | O_CREAT, 0644);
-  const auto command = testing::installed_command(installation);
-  std::vector<char*> argv;
-  for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(keyboard[0]);
+  testing::ScratchDir io;
+  const auto process = testing::start_process(testing::installed_command(installation), "",
+                                              installation.dir.path(), io, {.typed_input = true});
+  const fs::path transcript = io.path() / "stdout";
 
   const std::pair<const char*, const char*> steps[] = {
       {"Antiphase / C = Check\n", "L\n"},
@@ -277,13 +250,9 @@ TEST(EndToEnd, PromptsAreVisibleBeforeTheProgramWaits) {
       if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(shown) << "the program waits without showing its prompt";
-    ASSERT_EQ(write(keyboard[1], answer, std::strlen(answer)),
-              static_cast<ssize_t>(std::strlen(answer)));
+    testing::type_input(process, answer);
   }
-  close(keyboard[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(testing::finish_process(process).exit_status, 0);
   EXPECT_TRUE(fs::exists(out / "MPX_L1000Hz050dBd24bit.wav"));
 }
 

@@ -166,7 +166,7 @@ TEST(Errors, FileSizeLimitKeepsTheEarlierFile) {
   // ulimit -f: past 2 MB a write fails (and would raise SIGXFSZ, which ends a program that does
   // not ignore it).
   const auto result = testing::run_process(testing::installed_command(installation), "C",
-                                           installation.dir.path(), {.file_size_bytes = 2u << 20});
+                                           installation.dir.path(), {.file_size_limit_bytes = 2u << 20});
   expect_refused(result, "cannot write output file 'out/MPXcalibration.wav': File too large");
   EXPECT_TRUE(testing::read_file(earlier) == earlier_bytes) << "the earlier file was replaced";
   EXPECT_EQ(listing(out), std::set<std::string>{"MPXcalibration.wav"});
@@ -303,7 +303,7 @@ TEST(Errors, InterruptLeavesNoTemporaryFile) {
 
   // Stop the program as soon as its temporary file appears, then interrupt it there, as Ctrl+C
   // would while it writes.
-  testing::TempDir io;
+  testing::ScratchDir io;
   const auto process = testing::start_process(testing::installed_command(installation), "C",
                                               installation.dir.path(), io);
   bool caught = false;

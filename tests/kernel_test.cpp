@@ -6,7 +6,7 @@
 #include <string>
 
 #include "run/generator_settings.h"
-#include "support/sha256.h"
+#include "support/test_support.h"
 #include "synth/calibration_kernel.h"
 #include "synth/mpx_kernel.h"
 
@@ -48,14 +48,7 @@ Built build(const Signal& signal) {
 }
 
 std::string hex_bytes(const KernelBuffer& kernel, std::size_t first, std::size_t count) {
-  std::string text;
-  for (std::size_t i = first; i < first + count; ++i) {
-    char byte[4];
-    std::snprintf(byte, sizeof byte, "%02x", kernel.bytes[i]);
-    if (!text.empty()) text += ' ';
-    text += byte;
-  }
-  return text;
+  return testing::hex_bytes(kernel.bytes.data() + first, count);
 }
 
 std::int32_t sample(const KernelBuffer& kernel, std::size_t frame, int channel) {

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "support/sha256.h"
 #include "support/test_support.h"
 
 namespace mpx {

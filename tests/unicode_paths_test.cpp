@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "support/sha256.h"
 #include "support/test_support.h"
 
 namespace mpx {

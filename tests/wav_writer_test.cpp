@@ -4,19 +4,12 @@
 
 #include <string>
 
+#include "support/test_support.h"
+
 namespace mpx {
 namespace {
 
-std::string hex(const WavHeader& header) {
-  std::string text;
-  for (std::uint8_t byte : header) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02x", byte);
-    if (!text.empty()) text += ' ';
-    text += digits;
-  }
-  return text;
-}
+std::string hex(const WavHeader& header) { return testing::hex_bytes(header.data(), header.size()); }
 
 TEST(WavHeader, WholeHeaderBytes) {
   struct Case {

@@ -24,7 +24,7 @@ TEST(WindowsConsole, CtrlCLeavesNoTemporaryFile) {
 
   // Hold the program as soon as its temporary file appears, then press Ctrl+C there: Wine hands
   // SIGINT to a console program as Ctrl+C.
-  testing::TempDir io;
+  testing::ScratchDir io;
   const auto process = testing::start_process(testing::installed_command(installation), "C",
                                               installation.dir.path(), io);
   bool caught = false;

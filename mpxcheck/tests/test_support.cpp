@@ -1,69 +1,14 @@
 #include "test_support.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
-
-ScratchDir::ScratchDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "mpxcheck-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-  const std::string options = "size=" + std::to_string(scratch_tmpfs_bytes) + ",mode=0700";
-  mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-}
-
-ScratchDir::~ScratchDir() {
-  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 RunResult run_program(const std::vector<std::string>& arguments, const ScratchDir& folder,
                       const std::string& input) {
-  const std::filesystem::path in_path = folder / ".stdin";
-  const std::filesystem::path out_path = folder / ".stdout";
-  const std::filesystem::path err_path = folder / ".stderr";
-  std::ofstream(in_path, std::ios::binary) << input;
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  const pid_t child = fork();
-  if (child == 0) {
-    const rlimit file_limit{child_file_limit_bytes, child_file_limit_bytes};
-    const int in = open(in_path.c_str(), O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(folder.path().c_str()) != 0 ||
-        setrlimit(RLIMIT_FSIZE, &file_limit) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0) {
-      _exit(127);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  RunResult result;
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return result;
-  result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  return result;
+  return mpx::testing::run_process(arguments, input, folder.path(),
+                                   {.file_size_limit_bytes = child_file_limit_bytes});
 }
 
 RunResult run_mpxcheck(const std::vector<std::string>& arguments, const ScratchDir& folder) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+
 // Paths handed in by CMake; an empty one means the tool is not there.
 inline const std::string mpxcheck_exe = MPXCHECK_EXE;
 inline const std::string mpxtone_exe = MPXTONE_EXE;
@@ -23,27 +25,12 @@ inline constexpr std::size_t unlimited_scratch_file_bytes = 4u << 20;
 
 // A private temporary folder, removed with everything in it when the test ends. It is a small
 // tmpfs when mounting works (running as root), so that a runaway write cannot fill the disk.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  bool size_limited() const { return mounted_; }
-
- private:
-  std::filesystem::path path_;
-  bool mounted_ = false;
+struct ScratchDir : mpx::testing::ScratchDir {
+  ScratchDir() : mpx::testing::ScratchDir(scratch_tmpfs_bytes) {}
 };
 
-struct RunResult {
-  int exit_status = -1;  // -1: killed by a signal
-  std::string out;
-  std::string err;
-};
+using RunResult = mpx::testing::ProcessResult;  // exit_status -1: killed by a signal
+using mpx::testing::read_file;
 
 // Runs a program with `arguments` in `folder`, feeding `input` on stdin, capturing its output;
 // files it writes are capped at child_file_limit_bytes.
@@ -67,5 +54,3 @@ using JsonObject = std::map<std::string, JsonValue>;
 
 // Parses the flat object mpxcheck --json prints; empty on malformed text.
 std::optional<JsonObject> parse_flat_json(const std::string& text);
-
-std::string read_file(const std::filesystem::path& path);

@@ -17,13 +17,15 @@ namespace mpx::testing {
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  std::string pattern = (fs::temp_directory_path() / "mpxtone-test-XXXXXX").string();
+ScratchDir::ScratchDir(std::size_t size_limit_bytes) {
+  std::string pattern = (fs::temp_directory_path() / "mpx-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  if (size_limit_bytes != 0) limit_.emplace(path_, size_limit_bytes);
 }
 
-TempDir::~TempDir() {
+ScratchDir::~ScratchDir() {
+  limit_.reset();
   std::error_code ignored;
   // Restore write permission on folders a test made read-only, so everything can go.
   for (auto it = fs::recursive_directory_iterator(path_, ignored);
@@ -33,6 +35,11 @@ TempDir::~TempDir() {
   }
   fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
   fs::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::skip_reason() const {
+  if (!limit_) return "the scratch folder was not asked to be size-limited";
+  return limit_->skip_reason();
 }
 
 std::string read_file(const fs::path& path) {
@@ -49,6 +56,17 @@ void write_file(const fs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::string hex_bytes(const std::uint8_t* data, std::size_t count) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) text += ' ';
+    text += digits[data[i] >> 4];
+    text += digits[data[i] & 0x0F];
+  }
+  return text;
+}
+
 SizeLimitedFolder::SizeLimitedFolder(const fs::path& path, std::size_t size_bytes) : path_(path) {
   fs::create_directories(path_);
   const std::string options = "size=" + std::to_string(size_bytes) + ",mode=0755";
@@ -62,35 +80,51 @@ SizeLimitedFolder::~SizeLimitedFolder() {
 }
 
 RunningProcess start_process(const std::vector<std::string>& command, const std::string& input,
-                             const fs::path& working_dir, const TempDir& io,
-                             const ProcessLimits& limits) {
+                             const fs::path& working_dir, const ScratchDir& io,
+                             const ProcessOptions& options) {
   const fs::path in_path = io.path() / "stdin";
   const fs::path out_path = io.path() / "stdout";
   const fs::path err_path = io.path() / "stderr";
   write_file(in_path, input);
+  write_file(out_path, "");  // there from the start, for a test that watches the output
+  write_file(err_path, "");
   std::vector<char*> argv;
   for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  int keyboard[2] = {-1, -1};
+  if (options.typed_input && pipe2(keyboard, O_CLOEXEC) != 0) {
+    throw std::runtime_error("cannot make a pipe to type into " + command.front());
+  }
 
   // Between fork and exec the child makes only system calls.
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("cannot fork to start " + command.front());
   if (pid == 0) {
-    const int in = open(in_path.c_str(), O_RDONLY);
+    const int in = options.typed_input ? keyboard[0] : open(in_path.c_str(), O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(working_dir.c_str()) != 0) {
       _exit(127);
     }
-    if (limits.file_size_bytes != 0) {
-      const rlimit file_size{limits.file_size_bytes, limits.file_size_bytes};
+    if (options.file_size_limit_bytes != 0) {
+      const rlimit file_size{options.file_size_limit_bytes, options.file_size_limit_bytes};
       if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(127);
     }
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  return {pid, io.path()};
+  if (options.typed_input) close(keyboard[0]);
+  return {pid, io.path(), keyboard[1]};
+}
+
+void type_input(const RunningProcess& process, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(process.keyboard, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) throw std::runtime_error("cannot type into the process");
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
 }
 
 namespace {
@@ -113,6 +147,7 @@ bool testing_a_windows_program() {
 }  // namespace
 
 ProcessResult finish_process(const RunningProcess& process, int* signal) {
+  if (process.keyboard >= 0) close(process.keyboard);
   int status = 0;
   waitpid(process.pid, &status, 0);
   ProcessResult result;
@@ -128,9 +163,9 @@ ProcessResult finish_process(const RunningProcess& process, int* signal) {
 }
 
 ProcessResult run_process(const std::vector<std::string>& command, const std::string& input,
-                          const fs::path& working_dir, const ProcessLimits& limits) {
-  TempDir io;
-  return finish_process(start_process(command, input, working_dir, io, limits));
+                          const fs::path& working_dir, const ProcessOptions& options) {
+  ScratchDir io;
+  return finish_process(start_process(command, input, working_dir, io, options));
 }
 
 ProgramUnderTest program_under_test() {
