@@ -46,10 +46,6 @@ inline constexpr double two_pi_rounded = 6.2831854;
 inline constexpr double pilot_frequency_hz = 19000.0;
 inline constexpr double subcarrier_frequency_hz = 38000.0;
 
-// Pilot-tone multiplex levels (ITU-R BS.450): 90 % programme, 9 % pilot (0.9 * 0.1).
-inline constexpr double programme_share = 0.9;
-inline constexpr double pilot_share = 0.1;
-
 // Tone frequencies the dialogue lets through, in whole hertz (just below half the sample rate).
 inline constexpr double min_tone_frequency_hz = 1.0;
 inline constexpr double max_tone_frequency_hz = 95990.0;

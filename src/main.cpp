@@ -7,29 +7,13 @@
 #include "run/console.h"
 #include "run/generator_settings.h"
 #include "run/run_generator.h"
+#include "wav/file_ops.h"
 
 #if defined(_WIN32)
 #include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
 #endif
 
 namespace {
-
-#if !defined(_WIN32)
-// A standard descriptor the program was started without (`mpxtone >&-`) would otherwise be
-// taken by the next file opened, and the console text would go into the output file. Each one
-// is held by /dev/null opened for reading: input then ends at once, output fails.
-void hold_closed_standard_descriptors() {
-  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-    if (fcntl(descriptor, F_GETFD) == -1) {
-      const int opened = open("/dev/null", O_RDONLY);
-      if (opened >= 0 && opened != descriptor) close(opened);
-    }
-  }
-}
-#endif
 
 int run(const std::string& program_path) {
   mpx::GeneratorSettings settings;
@@ -71,7 +55,7 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
-  hold_closed_standard_descriptors();
+  mpx::file_ops::hold_closed_standard_streams();
   return run(argc > 0 && argv[0] ? argv[0] : "");
 }
 #endif

@@ -21,6 +21,8 @@ void make_output_names(GeneratorSettings& settings, std::ostream& out) {
     // The level goes through amplitude and back, so 29 % is named 028 (29 / 100 * 100 < 29).
     const long level = whole(settings.amplitude * 100.0);
     std::string frequency_tag;
+    // The lines "a", "b" and "c" are part of the transcript the operator sees, kept as they
+    // have always been shown.
     if (settings.tone_frequency > 1000.0) {
       const long kilo = whole(settings.tone_frequency / 1000.0);
       const long rest = whole(settings.tone_frequency) - kilo * 1000;

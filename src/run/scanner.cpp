@@ -1,8 +1,8 @@
 #include "run/scanner.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 namespace mpx {
 namespace {
@@ -59,7 +59,6 @@ std::optional<std::int64_t> Scanner::read_integer() {
   if (text.empty() || text == "-" || text == "+") return std::nullopt;
 
   // Out-of-range numbers saturate, as strtol does.
-  errno = 0;
   const long long value = std::strtoll(text.c_str(), nullptr, 10);
   return static_cast<std::int64_t>(value);
 }
@@ -67,81 +66,80 @@ std::optional<std::int64_t> Scanner::read_integer() {
 std::optional<double> Scanner::read_real() {
   if (!skip_space()) return std::nullopt;
   std::string text;
-  auto accept = [&] { text.push_back(static_cast<char>(take())); };
-
   if (peek() == '-' || peek() == '+') {
-    accept();
+    text.push_back(static_cast<char>(take()));
     if (peek() == end_of_input) return std::nullopt;
   }
-
   const int first = to_lower(peek());
-  if (first == 'n') {
-    accept();
-    for (char expected : {'a', 'n'}) {
-      if (!take_expected(expected)) return std::nullopt;
-      text.push_back(expected);
-    }
-  } else if (first == 'i') {
-    accept();
-    for (char expected : {'n', 'f'}) {
-      if (!take_expected(expected)) return std::nullopt;
-      text.push_back(expected);
-    }
-    // "inf" may go on to "infinity"; once past "inf" an 'i' commits to the whole word.
-    if (to_lower(peek()) == 'i') {
-      accept();
-      for (char expected : {'n', 'i', 't', 'y'}) {
-        if (!take_expected(expected)) return std::nullopt;
-        text.push_back(expected);
-      }
-    }
-  } else {
-    char exponent_letter = 'e';
-    bool hexadecimal = false;
-    bool got_digit = false;
-    bool got_dot = false;
-    bool got_exponent = false;
-    if (peek() == '0') {
-      accept();
-      if (to_lower(peek()) == 'x') {
-        accept();
-        hexadecimal = true;
-        exponent_letter = 'p';
-      } else {
-        got_digit = true;
-      }
-    }
-    for (;;) {
-      const int c = peek();
-      if (c == end_of_input) break;
-      if (is_digit(c) || (!got_exponent && hexadecimal && is_hex_digit(c))) {
-        accept();
-        got_digit = true;
-      } else if (got_exponent && text.back() == exponent_letter && (c == '-' || c == '+')) {
-        accept();
-      } else if (got_digit && !got_exponent && to_lower(c) == exponent_letter) {
-        take();
-        text.push_back(exponent_letter);
-        got_exponent = got_dot = true;
-      } else if (!got_exponent && !got_dot && c == '.') {
-        accept();
-        got_dot = true;
-      } else {
-        break;
-      }
-    }
-    // Nothing after "0x" is no number, though "0x." still reads as zero.
-    if (hexadecimal && to_lower(text.back()) == 'x') return std::nullopt;
-  }
+  const bool complete =
+      (first == 'n' || first == 'i') ? read_special_word(text) : read_numeral(text);
+  if (!complete) return std::nullopt;
 
   // The collected text may end in an incomplete exponent ("1e+"); the conversion then takes the
   // longest valid number at its start, and fails only if there is none.
   char* end = nullptr;
-  errno = 0;
   const double value = std::strtod(text.c_str(), &end);
   if (end == text.c_str()) return std::nullopt;
   last_real_text_ = std::move(text);
   return value;
+}
+
+bool Scanner::read_special_word(std::string& text) {
+  const auto take_rest = [&](std::string_view rest) {
+    for (char expected : rest) {
+      if (!take_expected(expected)) return false;
+      text.push_back(expected);
+    }
+    return true;
+  };
+  const int first = to_lower(peek());
+  text.push_back(static_cast<char>(take()));
+  if (first == 'n') return take_rest("an");
+  if (!take_rest("nf")) return false;
+  // "inf" may go on to "infinity"; once past "inf" an 'i' commits to the whole word.
+  if (to_lower(peek()) != 'i') return true;
+  text.push_back(static_cast<char>(take()));
+  return take_rest("nity");
+}
+
+bool Scanner::read_numeral(std::string& text) {
+  auto accept = [&] { text.push_back(static_cast<char>(take())); };
+  char exponent_letter = 'e';
+  bool hexadecimal = false;
+  bool got_digit = false;
+  bool got_dot = false;
+  bool got_exponent = false;
+  if (peek() == '0') {
+    accept();
+    if (to_lower(peek()) == 'x') {
+      accept();
+      hexadecimal = true;
+      exponent_letter = 'p';
+    } else {
+      got_digit = true;
+    }
+  }
+  for (;;) {
+    const int c = peek();
+    if (c == end_of_input) break;
+    if (is_digit(c) || (!got_exponent && hexadecimal && is_hex_digit(c))) {
+      accept();
+      got_digit = true;
+    } else if (got_exponent && text.back() == exponent_letter && (c == '-' || c == '+')) {
+      accept();
+    } else if (got_digit && !got_exponent && to_lower(c) == exponent_letter) {
+      take();
+      text.push_back(exponent_letter);
+      got_exponent = got_dot = true;
+    } else if (!got_exponent && !got_dot && c == '.') {
+      accept();
+      got_dot = true;
+    } else {
+      break;
+    }
+  }
+  // Nothing after "0x" is no number, though "0x." still reads as zero.
+  return !(hexadecimal && to_lower(text.back()) == 'x');
 }
 
 }  // namespace mpx

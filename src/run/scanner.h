@@ -37,6 +37,10 @@ class Scanner {
   int take();
   bool skip_space();  // false at end of input
   bool take_expected(char lower);
+  // The two halves of read_real, after the sign (already in `text`); each adds what it takes
+  // to `text` and tells whether it makes a number to convert.
+  bool read_special_word(std::string& text);  // inf, infinity, nan in any case
+  bool read_numeral(std::string& text);       // decimal or hexadecimal digits, point, exponent
 
   std::streambuf* source_;
   std::uint64_t consumed_ = 0;

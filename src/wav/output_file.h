@@ -24,8 +24,6 @@ class OutputFile {
   // Closes the file and moves it onto final_path, replacing an earlier file of that name.
   void commit();
 
-  const std::string& temporary_path() const { return temporary_path_; }
-
  private:
   void discard() noexcept;
 
