@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "synth/calibration_kernel.h"
@@ -197,17 +200,36 @@ TEST(ChunkClaims, GivingUpLeavesNothingAndReleasesAWaitingHelper) {
   EXPECT_FALSE(take_front(claims));
 }
 
+// Threads of this process now (Linux; 0 where it cannot be told).
+std::size_t running_threads() {
+  std::error_code error;
+  std::size_t count = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
 TEST(KernelBuild, AbandonedBuildStopsItsHelper) {
   // As when writing the lead-in fails: the build is destroyed before the caller took a chunk or
   // after it took one, while the helper may still be building. The destructor has to stop and
-  // join it (the sanitizer builds check that nothing is left running or touched afterwards).
+  // join it: no thread is left, and nothing is written into the block afterwards (a whole build
+  // takes a few milliseconds; the block is looked at again well after that).
+  const std::size_t threads_before = running_threads();
   for (const Signal& signal : signals) {
-    SCOPED_TRACE(signal.what);
-    KernelBuffer kernel;
-    { KernelBuild build(settings_for(signal), kernel, RandomSource{}); }
-    {
-      KernelBuild build(settings_for(signal), kernel, RandomSource{});
-      build.build_next_chunk();
+    for (int chunks_taken : {0, 1}) {
+      SCOPED_TRACE(std::string(signal.what) + ", chunks taken: " + std::to_string(chunks_taken));
+      KernelBuffer kernel;
+      {
+        KernelBuild build(settings_for(signal), kernel, RandomSource{});
+        if (chunks_taken > 0) build.build_next_chunk();
+      }
+      const std::vector<std::uint8_t> at_the_end(kernel.bytes.begin(), kernel.bytes.end());
+      EXPECT_EQ(running_threads(), threads_before);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      EXPECT_TRUE(std::equal(kernel.bytes.begin(), kernel.bytes.end(), at_the_end.begin()))
+          << "the block changed after the build was abandoned";
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -78,10 +79,8 @@ TEST(Kernels, WholeBlockDigests) {
     std::string digest;
   };
   const Case cases[] = {
-      {"Mono 100 % 1000 Hz", {SignalMode::Mono},
-       "65d8ac146cc0b1a855da0349cfca9d72508c973964539df3fff680330a3952a5"},
-      {"calibration", {SignalMode::Check},
-       "d4ee5f0f077e38cef3069a4cea87c579a6732027a45eed19f12afebcb0a875db"},
+      {"Mono 100 % 1000 Hz", {SignalMode::Mono}, testing::mono_block_digest},
+      {"calibration", {SignalMode::Check}, testing::calibration_block_digest},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -183,14 +182,27 @@ TEST(Kernels, ZeroLevelLeavesOnlyThePilot) {
 }
 
 TEST(Kernels, RightIsLeftWithTheDifferenceInverted) {
-  // Left and Right share the sum signal; channel 1 is identical apart from nothing at all.
+  // Left and Right share the sum signal: channel 1 is the same sample for sample. In channel 2
+  // the difference signal on the subcarrier changes sign. It is what is left of channel 2 after
+  // the sum (channel 1) and the pilot (channel 2 of a silent tone, same dither) are taken away.
   const Built left = build({SignalMode::Left, 0.5, 3000.0});
   const Built right = build({SignalMode::Right, 0.5, 3000.0});
-  for (std::size_t i = 0; i < frames_per_block; i += 997) {
-    SCOPED_TRACE(i);
-    ASSERT_EQ(sample(left.kernel, i, 0), sample(right.kernel, i, 0));
+  const Built pilot = build({SignalMode::Left, 0.0, 3000.0});
+  std::int32_t largest_difference = 0;
+  for (std::size_t i = 0; i < frames_per_block; ++i) {
+    ASSERT_EQ(sample(left.kernel, i, 0), sample(right.kernel, i, 0)) << "frame " << i;
+    const std::int32_t pilot_i = sample(pilot.kernel, i, 1);
+    const std::int32_t left_difference = sample(left.kernel, i, 1) - sample(left.kernel, i, 0) - pilot_i;
+    const std::int32_t right_difference =
+        sample(right.kernel, i, 1) - sample(right.kernel, i, 0) - pilot_i;
+    // Each of the samples is rounded on its own: a few steps apart at most.
+    ASSERT_LE(std::abs(left_difference + right_difference), 6) << "frame " << i;
+    largest_difference = std::max(largest_difference, std::abs(left_difference));
   }
-  EXPECT_NE(left.kernel.bytes, right.kernel.bytes);
+  // (L-R)/2 = 0.25 at 90 %: crests up to 0.225 of full scale (1887379 steps); the samples of
+  // the 3 kHz tone on the 38 kHz subcarrier come within 3 % of them.
+  EXPECT_GT(largest_difference, 1830000);
+  EXPECT_LE(largest_difference, 1887379 + 2);
 }
 
 }  // namespace
