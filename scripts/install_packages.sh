@@ -3,7 +3,7 @@
 # machine whose package lists may still be empty:
 #   bash scripts/install_packages.sh app       # building the generator alone
 #   bash scripts/install_packages.sh test      # building everything and running every test
-#   bash scripts/install_packages.sh windows   # cross-building the Windows program, Wine
+#   bash scripts/install_packages.sh windows   # cross-building the Windows programs, Wine
 set -euo pipefail
 
 case "${1:-}" in
@@ -14,7 +14,8 @@ case "${1:-}" in
     packages=(cmake make g++ git ca-certificates pkg-config util-linux mount
       libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
       libsndfile1-dev libfftw3-dev python3 python3-numpy sox libxml2-utils librsvg2-bin) ;;
-  windows) packages=(g++-mingw-w64-x86-64 wine wine64) ;;
+  # dpkg-dev and make: the analyser's libraries are built from Debian's source packages.
+  windows) packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev make cmake pkg-config) ;;
   *)
     echo "usage: bash scripts/install_packages.sh app|test|windows" >&2
     exit 2 ;;
@@ -28,6 +29,20 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
   as_root=(sudo)
+fi
+
+# scripts/cross_libs.sh fetches the sources of FFTW and libsndfile with apt-get source, which
+# needs a deb-src entry: one is added for the suites the machine already uses.
+if [ "$1" = windows ] &&
+  ! grep -Eqs '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources; then
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types:.*/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/mpxtone-deb-src.sources > /dev/null
+  else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+      "${as_root[@]}" tee /etc/apt/sources.list.d/mpxtone-deb-src.list > /dev/null
+  fi
 fi
 
 # A fresh machine has no package lists yet: nothing can be installed before they are fetched.

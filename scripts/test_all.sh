@@ -31,9 +31,10 @@ echo "== benchmarks build"
 cmake --preset bench -DMPXTONE_WERROR=ON
 cmake --build --preset bench -j "$jobs"
 
-# ---- The Windows program: cross-built with mingw-w64, its end-to-end tests run under Wine (in a
+# ---- The Windows programs: cross-built with mingw-w64 (the first configure also builds FFTW and
+# libsndfile for Windows, cached in build/mingw/cross-libs), their tests run under Wine (in a
 # prefix inside build/win-test, quiet), then both release archives.
-echo "== Windows program: mingw-w64 cross build, tests under Wine"
+echo "== Windows programs: mingw-w64 cross build, tests under Wine"
 bash scripts/install_packages.sh windows
 cmake --preset mingw -DMPXTONE_WERROR=ON
 cmake --build --preset mingw -j "$jobs"
