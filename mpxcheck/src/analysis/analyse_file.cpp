@@ -2,11 +2,12 @@
 
 #include "analysis/channel_layout.h"
 #include "reading/audio_file.h"
+#include "os/utf8_path.h"
 
 Analysis analyse_file(const std::filesystem::path& path, std::optional<int> channel) {
   const AudioFile audio = read_audio_file(path);
   Analysis analysis;
-  analysis.file_name = path.filename().string();
+  analysis.file_name = utf8_from_path(path.filename());
   analysis.container = audio.container;
   analysis.sample_format = audio.sample_format;
   analysis.sample_rate_hz = audio.sample_rate_hz;

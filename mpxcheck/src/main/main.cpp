@@ -12,10 +12,15 @@
 #include "analysis/analyse_file.h"
 #include "check_error.h"
 #include "main/options.h"
+#include "os/utf8_path.h"
 #include "reporting/plot_request.h"
 #include "reporting/replace_file.h"
 #include "reporting/report.h"
 #include "reporting/svg_plot.h"
+
+#if defined(_WIN32)
+#include "os/windows_console.h"
+#endif
 
 namespace {
 
@@ -32,13 +37,13 @@ int fail(const std::string& message) {
 // device and inode): writing the plot there would destroy the recording.
 bool is_the_input(const std::string& plot, const std::string& input) {
   std::error_code error;
-  return std::filesystem::equivalent(plot, input, error);
+  return std::filesystem::equivalent(path_from_utf8(plot), path_from_utf8(input), error);
 }
 
 // The plot's error, if writing it failed.
 std::optional<std::string> write_plot(const std::string& path, const Analysis& analysis) {
   try {
-    replace_file(path, render_spectrum_svg(plot_for(analysis)));
+    replace_file(path_from_utf8(path), render_spectrum_svg(plot_for(analysis)));
   } catch (const CheckError& error) {
     return path + ": " + error.what();
   }
@@ -62,7 +67,7 @@ int run(const std::vector<std::string>& arguments) {
   }
   Analysis analysis;
   try {
-    analysis = analyse_file(options.input_path, options.channel);
+    analysis = analyse_file(path_from_utf8(options.input_path), options.channel);
   } catch (const CheckError& error) {
     return fail(options.input_path + ": " + error.what());
   } catch (const std::bad_alloc&) {
@@ -78,9 +83,8 @@ int run(const std::vector<std::string>& arguments) {
   return analysis.verdict.pass() ? exit_pass : exit_out_of_tolerance;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// `arguments` are the words after the program name, as UTF-8.
+int start(const std::vector<std::string>& arguments) {
 #ifdef SIGXFSZ
   // A write past the file-size limit (ulimit -f) then fails with its reason instead of killing us.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -88,7 +92,7 @@ int main(int argc, char** argv) {
   // Any failure we did not foresee (a file system error, memory running out) still ends in one
   // line and exit status 2, never in std::terminate.
   try {
-    return run(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    return run(arguments);
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   } catch (const std::exception& error) {
@@ -97,3 +101,15 @@ int main(int argc, char** argv) {
     return fail("unexpected failure");
   }
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// Wide start arguments, so that file names outside the system's 8-bit code page arrive intact.
+int wmain(int argc, wchar_t** argv) {
+  const Utf8Console console;
+  return start(utf8_arguments(argc, argv));
+}
+#else
+int main(int argc, char** argv) { return start({argv + (argc > 0 ? 1 : 0), argv + argc}); }
+#endif

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "check_error.h"
+#include "os/sound_file_open.h"
 #include "reading/riff_check.h"
 
 namespace {
@@ -82,7 +83,7 @@ AudioFile read_audio_file(const std::filesystem::path& path) {
   if (!riff.problem.empty()) throw CheckError(riff.problem);
 
   SF_INFO info{};
-  SndfileHandle file(sf_open(path.c_str(), SFM_READ, &info));
+  SndfileHandle file(open_sound_file(path, &info));
   if (!file) throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(nullptr));
 
   AudioFile audio;

@@ -19,8 +19,9 @@ std::string reason_of(int error_number) {
 std::filesystem::path unused_temporary_name(const std::filesystem::path& path) {
   std::random_device random;
   for (;;) {
-    std::string name = ".";
-    name += path.filename().string();
+    // Built as a path, so a name outside ASCII stays wide on Windows.
+    std::filesystem::path name = ".";
+    name += path.filename().native();
     name += format_text(".%08x.tmp", static_cast<unsigned>(random()));
     const std::filesystem::path candidate = path.parent_path() / name;
     std::error_code error;

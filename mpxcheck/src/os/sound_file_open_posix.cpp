@@ -1,0 +1,5 @@
+#include "os/sound_file_open.h"
+
+SNDFILE* open_sound_file(const std::filesystem::path& path, SF_INFO* info) {
+  return sf_open(path.c_str(), SFM_READ, info);
+}
