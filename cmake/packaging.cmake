@@ -7,6 +7,10 @@
 install(TARGETS mpxtone RUNTIME DESTINATION . COMPONENT mpxtone)
 install(FILES Settings README.md DESTINATION . COMPONENT mpxtone)
 install(DIRECTORY DESTINATION tracks COMPONENT mpxtone)
+# The Windows archive carries the analyser too: linked statically, it needs nothing installed.
+if(WIN32 AND TARGET mpxcheck)
+  install(TARGETS mpxcheck RUNTIME DESTINATION . COMPONENT mpxtone)
+endif()
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)

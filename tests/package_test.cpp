@@ -62,8 +62,9 @@ TEST(Package, UnpacksIntoOneReadyFolder) {
   ASSERT_EQ(listing(installation.dir.path()), std::set<std::string>{folder_name});
   const fs::path folder = installation.dir.path() / folder_name;
   const std::string program_name = program.executable.filename().string();
-  EXPECT_EQ(listing(folder),
-            (std::set<std::string>{program_name, "README.md", "Settings", "tracks"}));
+  std::set<std::string> contents = {program_name, "README.md", "Settings", "tracks"};
+  if (program.windows) contents.insert("mpxcheck.exe");  // the analyser, statically linked
+  EXPECT_EQ(listing(folder), contents);
   ASSERT_TRUE(fs::is_directory(folder / "tracks"));
   EXPECT_TRUE(fs::is_empty(folder / "tracks"));
 
@@ -86,6 +87,17 @@ TEST(Package, UnpacksIntoOneReadyFolder) {
       << result.out;
   EXPECT_NE(result.out.find("Track finished"), std::string::npos) << result.out;
   EXPECT_EQ(listing(folder / "tracks"), std::set<std::string>{"MPXcalibration.wav"});
+
+  // The analyser runs from the same folder, with nothing installed, and passes the file.
+  if (program.windows) {
+    std::vector<std::string> command;
+    if (!program.launcher.empty()) command.push_back(program.launcher);
+    command.push_back((folder / "mpxcheck.exe").string());
+    command.push_back("tracks\\MPXcalibration.wav");
+    const auto check = testing::run_process(command, "", folder);
+    EXPECT_EQ(check.exit_status, 0) << check.out << check.err;
+    EXPECT_NE(check.out.find("MPXcalibration.wav"), std::string::npos) << check.out;
+  }
 
   const std::string file = testing::read_file(folder / "tracks" / "MPXcalibration.wav");
   const int blocks = lead_in + tone + lead_out;
