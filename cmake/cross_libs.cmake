@@ -1,7 +1,7 @@
 # The analyser's libraries for a mingw-w64 build: FFTW and libsndfile, cross-built from Debian's
 # source packages by scripts/cross_libs.sh into <build folder>/cross-libs the first time this
-# folder is configured (some minutes), and found there by pkg-config from then on. The script
-# returns at once while the versions it built are still the ones installed on this machine.
+# folder is configured (many minutes), and found there by pkg-config from then on. The script
+# returns at once while its stamps name the installed Debian versions and the script itself.
 set(MPXTONE_CROSS_LIBS_DIR "${PROJECT_BINARY_DIR}/cross-libs")
 find_program(MPXTONE_BASH bash REQUIRED)
 execute_process(

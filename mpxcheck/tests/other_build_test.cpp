@@ -1,8 +1,8 @@
 // Another build of mpxcheck -- the cross-built mpxcheck.exe, started through Wine -- against the
 // one built here: on the same files it must print the same figures (every JSON field to the
 // digits printed, the text report byte for byte), draw the same plot, and refuse the same bad
-// files with the same exit status and message. The file names include ones outside ASCII, which a Windows build can only open
-// through the wide-character file functions.
+// files with the same exit status and message. The file names include ones outside ASCII, which a
+// Windows build can only open through the wide-character file functions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,7 +31,9 @@ void prepare_environment() {
 }
 
 // UTF-8 text as a path, the same on every host.
-fs::path utf8_path(const std::string& text) { return fs::path(std::u8string(text.begin(), text.end())); }
+fs::path utf8_path(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
 
 RunResult run_other(const std::vector<std::string>& arguments, const ScratchDir& folder) {
   std::vector<std::string> full;
@@ -136,7 +138,7 @@ TEST_F(OtherBuildTest, SameFiguresAndPlot) {
     SCOPED_TRACE(c.what);
     const fs::path file = scratch / utf8_path(c.file_name);
     if (!c.mpxtone_answers.empty()) {
-      if (mpxtone_exe.empty()) continue;  // no generator in this build
+      if (mpxtone_exe.empty()) continue;      // no generator in this build
       if (!scratch.size_limited()) continue;  // its files take megabytes
       ASSERT_TRUE(make_mpxtone_file(file, c.mpxtone_answers, scratch));
     } else {
