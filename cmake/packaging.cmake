@@ -4,7 +4,7 @@
 # `tracks`), that folder, empty, beside the program, and the README. Only the program's own
 # component goes in, whatever else the build installs.
 #   cmake --build <build folder> --target package     (or: cd <build folder> && cpack)
-install(TARGETS mpxtone RUNTIME DESTINATION . COMPONENT mpxtone)
+install(TARGETS mpxtone mpxset RUNTIME DESTINATION . COMPONENT mpxtone)
 install(FILES Settings README.md DESTINATION . COMPONENT mpxtone)
 install(DIRECTORY DESTINATION tracks COMPONENT mpxtone)
 # The Windows archive carries the analyser too: linked statically, it needs nothing installed.

@@ -56,13 +56,14 @@ TEST(Package, UnpacksIntoOneReadyFolder) {
       installation.dir.path());
   ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
 
-  // One folder, holding the program, its sample Settings, the empty output folder the Settings
-  // names, and the README.
+  // One folder, holding the two programs, their sample Settings, the empty output folder the
+  // Settings names, and the README.
   const std::string folder_name = archive_stem(archive);
   ASSERT_EQ(listing(installation.dir.path()), std::set<std::string>{folder_name});
   const fs::path folder = installation.dir.path() / folder_name;
   const std::string program_name = program.executable.filename().string();
-  std::set<std::string> contents = {program_name, "README.md", "Settings", "tracks"};
+  const std::string mpxset_name = "mpxset" + program.executable.extension().string();
+  std::set<std::string> contents = {program_name, mpxset_name, "README.md", "Settings", "tracks"};
   if (program.windows) contents.insert("mpxcheck.exe");  // the analyser, statically linked
   EXPECT_EQ(listing(folder), contents);
   ASSERT_TRUE(fs::is_directory(folder / "tracks"));
@@ -112,6 +113,16 @@ TEST(Package, UnpacksIntoOneReadyFolder) {
       EXPECT_EQ(testing::sha256_hex(bytes), calibration_block_digest);
     }
   }
+
+  // mpxset, started from the same folder, reads the same Settings and writes the same file.
+  std::vector<std::string> command = testing::installed_command(installation);
+  command.back() = (folder / mpxset_name).string();
+  command.insert(command.end(), {"--mode", "C", "--quiet"});
+  fs::remove(folder / "tracks" / "MPXcalibration.wav");
+  const auto set_result = testing::run_process(command, "", folder);
+  EXPECT_EQ(set_result.exit_status, 0) << set_result.err;
+  EXPECT_EQ(set_result.out + set_result.err, "");
+  EXPECT_TRUE(testing::read_file(folder / "tracks" / "MPXcalibration.wav") == file);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// mpxset: writes mpxtone's test-signal files from command-line options, one file or a whole set,
+// without the dialogue. See usage_text() for the options.
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "set/set_options.h"
+#include "set/set_run.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace {
+
+int run(const std::string& program_path, const std::vector<std::string>& arguments) {
+  std::ostream* log = &std::cout;
+  try {
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    const mpx::SetOptions options = mpx::parse_set_options(views);
+    if (options.action == mpx::SetAction::Help) {
+      std::cout << mpx::usage_text() << std::flush;
+      return std::cout ? 0 : 1;
+    }
+    if (options.action == mpx::SetAction::Version) {
+      std::cout << mpx::version_text() << std::flush;
+      return std::cout ? 0 : 1;
+    }
+    // With the signal on standard output, the lines about it go to standard error.
+    if (options.to_standard_output) log = &std::cerr;
+    std::ostream silent(nullptr);
+    std::ostream& lines = options.quiet ? silent : *log;
+
+    const mpx::GeneratorSettings base = mpx::resolve_settings(options, program_path);
+    const std::vector<mpx::SetEntry> entries = mpx::requested_entries(options);
+    if (options.to_standard_output) {
+#if !defined(_WIN32)
+      // A reader that goes away shows as a failed write, reported, rather than a silent end.
+      std::signal(SIGPIPE, SIG_IGN);
+#endif
+      mpx::write_to_standard_output(base, entries.front(), lines);
+    } else {
+      mpx::write_files(base, entries, options.set.has_value(), lines);
+    }
+  } catch (const std::exception& error) {
+    log->flush();
+    std::cerr << "mpxset: error: " << error.what() << '\n';
+    return 1;
+  }
+  log->flush();
+  if (!*log) {
+    std::cerr << "mpxset: error: cannot write to standard output\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+namespace {
+std::string utf8_from_wide(const wchar_t* text) {
+  std::string out;
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length > 1) {
+    out.resize(static_cast<std::size_t>(length - 1));
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+  }
+  return out;
+}
+}  // namespace
+
+// Wide arguments, so folder and file names outside ASCII reach us intact (as UTF-8).
+int wmain(int argc, wchar_t** argv) {
+  const UINT operator_code_page = GetConsoleOutputCP();
+  SetConsoleOutputCP(CP_UTF8);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
+  const int status = run(argc > 0 ? utf8_from_wide(argv[0]) : std::string(), arguments);
+  if (operator_code_page != 0) SetConsoleOutputCP(operator_code_page);
+  return status;
+}
+#else
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return run(argc > 0 && argv[0] ? argv[0] : "", arguments);
+}
+#endif

@@ -1,0 +1,36 @@
+// What a set run leaves beside its files, so that a recording can be paired with what was sent:
+// set.json (each file's name, signal, the Settings values used and its SHA-256) and set.m3u (the
+// files as a playlist, in the same order).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/generator_settings.h"
+
+namespace mpx {
+
+inline constexpr const char* manifest_leaf_name = "set.json";
+inline constexpr const char* playlist_leaf_name = "set.m3u";
+
+struct ManifestEntry {
+  GeneratorSettings settings;  // as the file was made: leaf_name, mode, level, Settings fields
+  std::string sha256_hex;
+};
+
+// The JSON text: {"files": [ {...}, ... ]}, one object a line, keys in the order
+//   file, mode, level_percent, frequency_hz, output_directory, lead_in_seconds, tone_seconds,
+//   lead_out_seconds, subcarrier_phase_correction, subcarrier_amplitude_correction, sha256
+// (level_percent and frequency_hz are null for the calibration file).
+std::string manifest_json(const std::vector<ManifestEntry>& entries);
+
+// An extended M3U playlist of the file names (beside it, so relative).
+std::string playlist_m3u(const std::vector<ManifestEntry>& entries);
+
+// A JSON string literal: quotes, backslashes and control characters escaped, UTF-8 kept.
+std::string json_string(const std::string& text);
+
+// The shortest decimal text that reads back as the same double.
+std::string json_number(double value);
+
+}  // namespace mpx

@@ -1,0 +1,338 @@
+#include "set/set_options.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "constants.h"
+#include "run/console.h"
+#include "run/dialogue.h"
+#include "run/scanner.h"
+
+#ifndef MPXTONE_VERSION
+#define MPXTONE_VERSION "unknown"
+#endif
+
+namespace mpx {
+namespace {
+
+enum class OptionId {
+  Mode,
+  Level,
+  Frequency,
+  Set,
+  Output,
+  OutputDir,
+  LeadIn,
+  Tone,
+  LeadOut,
+  Phase,
+  Amplitude,
+  Settings,
+  Quiet,
+  Help,
+  Version,
+};
+
+struct OptionSpec {
+  OptionId id;
+  const char* long_name;
+  char short_name;  // 0 when there is none
+  bool takes_value;
+};
+
+constexpr OptionSpec option_table[] = {
+    {OptionId::Mode, "mode", 'm', true},           {OptionId::Level, "level", 'l', true},
+    {OptionId::Frequency, "frequency", 'f', true}, {OptionId::Set, "set", 's', true},
+    {OptionId::Output, "output", 'o', true},       {OptionId::OutputDir, "output-dir", 'd', true},
+    {OptionId::LeadIn, "lead-in", 0, true},        {OptionId::Tone, "tone", 't', true},
+    {OptionId::LeadOut, "lead-out", 0, true},      {OptionId::Phase, "phase", 0, true},
+    {OptionId::Amplitude, "amplitude", 0, true},   {OptionId::Settings, "settings", 0, true},
+    {OptionId::Quiet, "quiet", 'q', false},        {OptionId::Help, "help", 'h', false},
+    {OptionId::Version, "version", 'V', false},
+};
+
+// The dialogue's own limit on a level entry, far beyond any real use.
+constexpr double max_level_percent = 1e9;
+
+std::string option_name(const OptionSpec& spec) { return std::string("--") + spec.long_name; }
+
+[[noreturn]] void refuse(std::string_view name, const std::string& reason) {
+  throw UsageError(std::string(name) + ": " + reason);
+}
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.append(1, '\'').append(text).append(1, '\'');
+  return out;
+}
+
+std::int32_t checked_duration(std::string_view name, std::string_view text) {
+  const auto seconds = whole_integer(text);
+  if (!seconds) refuse(name, quoted(text) + " is not a whole number of seconds");
+  if (*seconds < 0) refuse(name, std::string(text) + " seconds: a duration cannot be negative");
+  if (*seconds > std::numeric_limits<std::int32_t>::max()) {
+    refuse(name, std::string(text) + " seconds does not fit 32 bits");
+  }
+  return static_cast<std::int32_t>(*seconds);
+}
+
+double checked_correction(std::string_view name, std::string_view text) {
+  const auto value = whole_number(text);
+  if (!value) refuse(name, quoted(text) + " is not a number");
+  if (!std::isfinite(*value)) refuse(name, std::string(text) + " is not a finite number");
+  return *value;
+}
+
+void apply(SetOptions& options, const OptionSpec& spec, std::string_view value) {
+  const std::string name = option_name(spec);
+  SettingsOverrides& fields = options.overrides;
+  switch (spec.id) {
+    case OptionId::Mode:
+      options.mode_letter = checked_mode(name, value);
+      break;
+    case OptionId::Level:
+      options.level_percent = checked_level(name, value);
+      break;
+    case OptionId::Frequency:
+      options.frequency_hz = checked_frequency(name, value);
+      break;
+    case OptionId::Set:
+      if (value.empty()) refuse(name, "the set name is empty");
+      options.set = std::string(value);
+      break;
+    case OptionId::Output:
+      if (value != "-") {
+        refuse(name, quoted(value) +
+                         " is not '-' (standard output); files go to the output directory "
+                         "(--output-dir)");
+      }
+      options.to_standard_output = true;
+      break;
+    case OptionId::OutputDir:
+      if (value.empty()) refuse(name, "the folder name is empty");
+      fields.output_directory = std::string(value);
+      break;
+    case OptionId::LeadIn:
+      fields.lead_in_seconds = checked_duration(name, value);
+      break;
+    case OptionId::Tone:
+      fields.tone_seconds = checked_duration(name, value);
+      break;
+    case OptionId::LeadOut:
+      fields.lead_out_seconds = checked_duration(name, value);
+      break;
+    case OptionId::Phase:
+      fields.subcarrier_phase_correction = checked_correction(name, value);
+      break;
+    case OptionId::Amplitude:
+      fields.subcarrier_amplitude_correction = checked_correction(name, value);
+      break;
+    case OptionId::Settings:
+      if (value.empty()) refuse(name, "the file name is empty");
+      options.settings_path = std::string(value);
+      break;
+    case OptionId::Quiet:
+      options.quiet = true;
+      break;
+    case OptionId::Help:
+      if (options.action == SetAction::Run) options.action = SetAction::Help;
+      break;
+    case OptionId::Version:
+      if (options.action == SetAction::Run) options.action = SetAction::Version;
+      break;
+  }
+}
+
+const OptionSpec* find_long(std::string_view name) {
+  for (const auto& spec : option_table) {
+    if (name == spec.long_name) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* find_short(char letter) {
+  for (const auto& spec : option_table) {
+    if (spec.short_name != 0 && letter == spec.short_name) return &spec;
+  }
+  return nullptr;
+}
+
+// What a run needs that the options alone can tell.
+void check_combination(const SetOptions& options) {
+  if (options.action != SetAction::Run) return;
+  if (options.set && options.mode_letter) {
+    refuse("--set", "cannot be combined with --mode (a set gives each file's mode)");
+  }
+  if (!options.set && !options.mode_letter) {
+    throw UsageError("give --mode for one file or --set for a set (see --help)");
+  }
+  if (options.set) {
+    if (options.level_percent) refuse("--level", "belongs to --mode (a set gives each level)");
+    if (options.frequency_hz) {
+      refuse("--frequency", "belongs to --mode (a set gives each frequency)");
+    }
+    if (options.to_standard_output) {
+      refuse("--output", "standard output takes one file, not a set");
+    }
+    return;
+  }
+  const char mode = *options.mode_letter;
+  if (mode == 'C') {
+    if (options.level_percent) refuse("--level", "the calibration file (mode C) takes no level");
+    if (options.frequency_hz) {
+      refuse("--frequency", "the calibration file (mode C) takes no frequency");
+    }
+    return;
+  }
+  if (!options.level_percent) {
+    refuse("--level", std::string("mode ") + mode + " needs a level in percent");
+  }
+  if (!options.frequency_hz) {
+    refuse("--frequency", std::string("mode ") + mode + " needs a frequency in hertz");
+  }
+}
+
+}  // namespace
+
+bool gives_every_field(const SettingsOverrides& overrides) {
+  return overrides.output_directory && overrides.lead_in_seconds && overrides.tone_seconds &&
+         overrides.lead_out_seconds && overrides.subcarrier_phase_correction &&
+         overrides.subcarrier_amplitude_correction;
+}
+
+std::optional<double> whole_number(std::string_view text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  std::istringstream in{std::string(text)};
+  Scanner scanner(*in.rdbuf());
+  const auto value = scanner.read_real();
+  if (!value || scanner.consumed() != text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> whole_integer(std::string_view text) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  std::istringstream in{std::string(text)};
+  Scanner scanner(*in.rdbuf());
+  const auto value = scanner.read_integer();
+  if (!value || scanner.consumed() != text.size()) return std::nullopt;
+  return value;
+}
+
+double checked_level(std::string_view name, std::string_view text) {
+  const auto percent = whole_number(text);
+  if (!percent) refuse(name, quoted(text) + " is not a number");
+  if (!std::isfinite(*percent)) {
+    refuse(name, non_finite_text(*percent) + " is not a finite number of percent");
+  }
+  if (std::fabs(*percent) > max_level_percent) {
+    refuse(name, format("%g percent is out of range (at most %g either way)", *percent,
+                        max_level_percent));
+  }
+  return *percent;
+}
+
+double checked_frequency(std::string_view name, std::string_view text) {
+  const auto hz = whole_number(text);
+  if (!hz || std::isnan(*hz)) refuse(name, quoted(text) + " is not a number");
+  if (!(*hz >= min_tone_frequency_hz && *hz <= max_tone_frequency_hz)) {
+    refuse(name, std::string(text) + format(" Hz is outside %g to %g Hz", min_tone_frequency_hz,
+                                            max_tone_frequency_hz));
+  }
+  // The kernel holds whole cycles of whole-hertz tones; the dialogue cuts a fraction off, here it
+  // is refused rather than changed behind a script's back.
+  if (limit_tone_frequency(*hz) != *hz) {
+    refuse(name, std::string(text) + " Hz is not a whole number of hertz");
+  }
+  return *hz;
+}
+
+char checked_mode(std::string_view name, std::string_view text) {
+  const auto mode = text.size() == 1 ? mode_from_letter(text.front()) : std::nullopt;
+  if (!mode) {
+    refuse(name, quoted(text) +
+                     " is not one of M (Mono), L (Left), R (Right), A (Antiphase) or C (Check)");
+  }
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+}
+
+SetOptions parse_set_options(const std::vector<std::string_view>& arguments) {
+  SetOptions options;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument.size() < 2 || argument.front() != '-') {
+      throw UsageError("unexpected argument " + quoted(argument) + " (see --help)");
+    }
+    if (argument.starts_with("--")) {
+      const std::string_view body = argument.substr(2);
+      const auto equals = body.find('=');
+      const std::string_view name = body.substr(0, equals);
+      const OptionSpec* spec = find_long(name);
+      if (spec == nullptr) throw UsageError("unknown option " + quoted(argument) + " (see --help)");
+      if (!spec->takes_value) {
+        if (equals != std::string_view::npos) refuse(option_name(*spec), "takes no value");
+        apply(options, *spec, {});
+      } else if (equals != std::string_view::npos) {
+        apply(options, *spec, body.substr(equals + 1));
+      } else if (i + 1 < arguments.size()) {
+        apply(options, *spec, arguments[++i]);
+      } else {
+        refuse(option_name(*spec), "needs a value");
+      }
+      continue;
+    }
+    // One or more short options; the first that takes a value takes the rest of the argument,
+    // or the next argument.
+    for (std::size_t j = 1; j < argument.size(); ++j) {
+      const OptionSpec* spec = find_short(argument[j]);
+      if (spec == nullptr) {
+        throw UsageError("unknown option " + quoted(std::string("-") + argument[j]) +
+                         " (see --help)");
+      }
+      if (!spec->takes_value) {
+        apply(options, *spec, {});
+      } else if (j + 1 < argument.size()) {
+        apply(options, *spec, argument.substr(j + 1));
+        break;
+      } else if (i + 1 < arguments.size()) {
+        apply(options, *spec, arguments[++i]);
+      } else {
+        refuse(option_name(*spec), "needs a value");
+      }
+    }
+  }
+  check_combination(options);
+  return options;
+}
+
+std::string usage_text() {
+  return "Usage: mpxset -m M|L|R|A -l PERCENT -f HZ [OPTION]...   one tone file\n"
+         "       mpxset -m C [OPTION]...                        the calibration file\n"
+         "       mpxset -s separation|FILE [OPTION]...          a set, listed in set.json\n"
+         "Writes the FM stereo multiplex test files mpxtone writes, byte for byte, without\n"
+         "questions.\n"
+         "  -m, --mode LETTER      M Mono, L Left, R Right, A Antiphase, C calibration\n"
+         "  -l, --level PERCENT    tone level, percent of full modulation\n"
+         "  -f, --frequency HZ     tone frequency, whole hertz, 1 to 95990\n"
+         "  -s, --set NAME|FILE    'separation' (17 files), or a file of lines\n"
+         "                         MODE [LEVEL FREQUENCY], '#' starts a comment\n"
+         "  -o, --output -         the WAV to standard output, messages to standard error\n"
+         "Settings fields (the Settings file is read only for those not given):\n"
+         "  -d, --output-dir DIR   folder for the files\n"
+         "      --lead-in SECONDS  silence before the tone\n"
+         "  -t, --tone SECONDS     length of the tone\n"
+         "      --lead-out SECONDS silence after it\n"
+         "      --phase RADIANS    added to the 38 kHz subcarrier\n"
+         "      --amplitude FACTOR on the 38 kHz subcarrier\n"
+         "      --settings FILE    Settings file to read (default: the one beside mpxset)\n"
+         "  -q, --quiet            errors only (otherwise one line per file written)\n"
+         "  -h, --help, -V, --version\n"
+         "Example: mpxset -m L -l 90 -f 1000   (writes tracks/MPX_L1000Hz090dBd24bit.wav)\n"
+         "Exit status 0: written; 1: error, one line on standard error.\n";
+}
+
+std::string version_text() { return std::string("mpxset ") + MPXTONE_VERSION + "\n"; }
+
+}  // namespace mpx

@@ -1,0 +1,154 @@
+#include "set/set_run.h"
+
+#include <map>
+#include <string>
+
+#include "run/app_paths.h"
+#include "run/console.h"
+#include "run/settings_file.h"
+#include "set/manifest.h"
+#include "set/signal_writer.h"
+#include "wav/output_file.h"
+
+namespace mpx {
+namespace {
+
+class FileSink : public ByteSink {
+ public:
+  explicit FileSink(OutputFile& file) : file_(file) {}
+  void write(const std::uint8_t* data, std::size_t size) override { file_.write(data, size); }
+
+ private:
+  OutputFile& file_;
+};
+
+std::string describe(const GeneratorSettings& settings, const WrittenSignal& written) {
+  if (is_check_mode(settings)) {
+    return format("calibration, %llu bytes", static_cast<unsigned long long>(written.bytes));
+  }
+  return format("%c %g %% %g Hz, %llu bytes", settings.mode_letter, settings.amplitude_percent,
+                settings.tone_frequency, static_cast<unsigned long long>(written.bytes));
+}
+
+void write_text_file(const std::string& path, const std::string& text) {
+  OutputFile file(path);
+  file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  file.commit();
+}
+
+std::string where(const SetEntry& entry, std::size_t index) {
+  return entry.line > 0 ? format("line %ld", entry.line) : format("entry %zu", index + 1);
+}
+
+std::string missing_options(const SettingsOverrides& given) {
+  std::string names;
+  const auto add = [&names](bool present, const char* name) {
+    if (present) return;
+    if (!names.empty()) names += ", ";
+    names += name;
+  };
+  add(given.output_directory.has_value(), "--output-dir");
+  add(given.lead_in_seconds.has_value(), "--lead-in");
+  add(given.tone_seconds.has_value(), "--tone");
+  add(given.lead_out_seconds.has_value(), "--lead-out");
+  add(given.subcarrier_phase_correction.has_value(), "--phase");
+  add(given.subcarrier_amplitude_correction.has_value(), "--amplitude");
+  return names;
+}
+
+}  // namespace
+
+GeneratorSettings resolve_settings(const SetOptions& options, std::string_view program_path) {
+  GeneratorSettings base;
+  const SettingsOverrides& given = options.overrides;
+  // Standard output needs no folder.
+  SettingsOverrides needed = given;
+  if (options.to_standard_output && !needed.output_directory) needed.output_directory = "";
+  if (options.settings_path || !gives_every_field(needed)) {
+    base.application_directory = application_directory_for(program_path);
+    base.settings_path = options.settings_path.value_or(base.application_directory + "/Settings");
+    std::ostream unseen(nullptr);  // mpxtone's messages on the values in force
+    try {
+      load_settings_file(base, unseen);
+    } catch (const RunError& error) {
+      if (options.settings_path) throw;
+      throw RunError(std::string(error.what()) +
+                     " (it gives what no option gives: " + missing_options(needed) + ")");
+    }
+  }
+  if (given.output_directory) base.output_directory = *given.output_directory;
+  if (given.lead_in_seconds) base.lead_in_seconds = *given.lead_in_seconds;
+  if (given.tone_seconds) base.tone_seconds = *given.tone_seconds;
+  if (given.lead_out_seconds) base.lead_out_seconds = *given.lead_out_seconds;
+  if (given.subcarrier_phase_correction) {
+    base.subcarrier_phase_correction = *given.subcarrier_phase_correction;
+  }
+  if (given.subcarrier_amplitude_correction) {
+    base.subcarrier_amplitude_correction = *given.subcarrier_amplitude_correction;
+  }
+  const std::int64_t total =
+      std::int64_t{base.lead_in_seconds} + base.tone_seconds + base.lead_out_seconds;
+  if (total > max_total_seconds) {
+    throw UsageError(
+        format("--lead-in, --tone and --lead-out add up to %lld seconds: a WAV file "
+               "holds at most %lld seconds of this format (32-bit RIFF sizes)",
+               static_cast<long long>(total), static_cast<long long>(max_total_seconds)));
+  }
+  return base;
+}
+
+std::vector<SetEntry> requested_entries(const SetOptions& options) {
+  if (!options.set) {
+    SetEntry entry;
+    entry.mode_letter = options.mode_letter.value_or('M');
+    entry.level_percent = options.level_percent.value_or(0.0);
+    entry.frequency_hz = options.frequency_hz.value_or(0.0);
+    return {entry};
+  }
+  if (auto builtin = builtin_set(*options.set)) return *builtin;
+  return load_set_file(*options.set);
+}
+
+void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries, bool is_set,
+                 std::ostream& log) {
+  std::vector<GeneratorSettings> files;
+  std::map<std::string, std::size_t> first_with_name;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    files.push_back(settings_for(base, entries[i]));
+    const auto [earlier, fresh] = first_with_name.emplace(files.back().full_path, i);
+    if (!fresh) {
+      throw UsageError(format("set %s makes the same file as %s: %s", where(entries[i], i).c_str(),
+                              where(entries[earlier->second], earlier->second).c_str(),
+                              files.back().full_path.c_str()));
+    }
+  }
+
+  std::vector<ManifestEntry> manifest;
+  for (auto& settings : files) {
+    OutputFile file(settings.full_path);
+    FileSink sink(file);
+    const WrittenSignal written = write_signal(settings, sink);
+    file.commit();
+    log << settings.full_path << ": " << describe(settings, written) << '\n' << std::flush;
+    manifest.push_back({settings, written.sha256_hex});
+  }
+  if (!is_set) return;
+
+  const std::string json_path = base.output_directory + "/" + manifest_leaf_name;
+  write_text_file(json_path, manifest_json(manifest));
+  log << json_path << ": manifest of " << manifest.size() << " files\n" << std::flush;
+  const std::string playlist_path = base.output_directory + "/" + playlist_leaf_name;
+  write_text_file(playlist_path, playlist_m3u(manifest));
+  log << playlist_path << ": playlist of " << manifest.size() << " files\n" << std::flush;
+}
+
+void write_to_standard_output(const GeneratorSettings& base, const SetEntry& entry,
+                              std::ostream& log) {
+  GeneratorSettings settings = settings_for(base, entry);
+  StandardOutputSink sink;
+  const WrittenSignal written = write_signal(settings, sink);
+  log << "standard output (" << settings.leaf_name << "): " << describe(settings, written) << '\n'
+      << std::flush;
+}
+
+}  // namespace mpx

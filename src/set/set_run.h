@@ -1,0 +1,33 @@
+// An mpxset run: the Settings values in force, then one file or a whole set, each file written
+// under a temporary name and renamed when complete.
+#pragma once
+
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+#include "run/generator_settings.h"
+#include "set/set_list.h"
+#include "set/set_options.h"
+
+namespace mpx {
+
+// The six Settings fields: from the options, and for those no option gives from the Settings
+// file (--settings, else the one in the program's folder), read and checked as mpxtone reads it.
+// Throws RunError or UsageError.
+GeneratorSettings resolve_settings(const SetOptions& options, std::string_view program_path);
+
+// The entries the options ask for: the one --mode file, the built-in set or the set file.
+std::vector<SetEntry> requested_entries(const SetOptions& options);
+
+// Checks the whole list before anything is written (no two entries may make the same file),
+// then writes each file and, for a set, set.json and set.m3u. `log` gets one line per file
+// written (nothing when quiet). Throws RunError on the first failure.
+void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries, bool is_set,
+                 std::ostream& log);
+
+// Writes the one file to standard output; its line goes to `log`.
+void write_to_standard_output(const GeneratorSettings& base, const SetEntry& entry,
+                              std::ostream& log);
+
+}  // namespace mpx
