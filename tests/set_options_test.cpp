@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "run/console.h"
+
 namespace mpx {
 namespace {
 
@@ -89,6 +91,7 @@ TEST(SetOptions, HelpAndVersionNeedNothingElse) {
 }
 
 TEST(SetOptions, Refusals) {
+  const std::string long_argument(300, 'x');
   struct Case {
     const char* what;
     std::vector<std::string_view> arguments;
@@ -115,6 +118,12 @@ TEST(SetOptions, Refusals) {
       {"level out of range",
        {"-m", "L", "-l", "2e9", "-f", "1000"},
        "--level: 2e+09 percent is out of range (at most 1e+09 either way)"},
+      {"level of too many digits",
+       {"-m", "L", "-l", "1e400", "-f", "1000"},
+       "--level: 1e400 percent is out of range (at most 1e+09 either way)"},
+      {"very long argument",
+       {"-m", "L", "-l", std::string_view(long_argument), "-f", "1000"},
+       "--level: '" + shown_text(long_argument) + "' is not a number"},
       {"frequency not a number",
        {"-m", "L", "-l", "90", "-f", "1k"},
        "--frequency: '1k' is not a number"},
