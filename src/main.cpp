@@ -35,6 +35,30 @@ int run(const std::string& program_path) {
 }  // namespace
 
 #if defined(_WIN32)
+namespace {
+
+// Started by a double-click, the program gets a console window of its own, which closes the
+// moment the program ends: the operator would never see "Track finished" or an error. Started
+// from a prompt, the console is shared with the shell (two processes or more) and stays.
+bool console_window_is_ours_alone() {
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return false;
+  // Input from a file or a pipe: a script, which nobody watches.
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+void wait_for_enter() {
+  std::cout << "\nPress Enter to close this window.\n" << std::flush;
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);  // keys typed ahead do not count
+  wchar_t line[256];
+  DWORD read = 0;
+  ReadConsoleW(input, line, 256, &read, nullptr);  // returns at Enter (line input mode)
+}
+
+}  // namespace
+
 // Wide start arguments, so a program folder with non-ASCII characters reaches us intact.
 int wmain(int argc, wchar_t** argv) {
   // Our text is UTF-8 (folder names included); the console is told so, and given back its own
@@ -50,6 +74,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   const int status = run(program_path);
+  if (console_window_is_ours_alone()) wait_for_enter();
   if (operator_code_page != 0) SetConsoleOutputCP(operator_code_page);
   return status;
 }

@@ -1,6 +1,9 @@
 #include "set/set_run.h"
 
+#include <array>
+#include <future>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "run/app_paths.h"
@@ -22,12 +25,23 @@ class FileSink : public ByteSink {
   OutputFile& file_;
 };
 
-std::string describe(const GeneratorSettings& settings, const WrittenSignal& written) {
+std::string describe(const GeneratorSettings& settings, std::uint64_t bytes) {
   if (is_check_mode(settings)) {
-    return format("calibration, %llu bytes", static_cast<unsigned long long>(written.bytes));
+    return format("calibration, %llu bytes", static_cast<unsigned long long>(bytes));
   }
   return format("%c %g %% %g Hz, %llu bytes", settings.mode_letter, settings.amplitude_percent,
-                settings.tone_frequency, static_cast<unsigned long long>(written.bytes));
+                settings.tone_frequency, static_cast<unsigned long long>(bytes));
+}
+
+// A file's digest, computed on a thread of its own from the file's kernel while the next file
+// is built and written; the kernel stays untouched until the digest is taken.
+struct PendingDigest {
+  KernelBuffer kernel;
+  std::future<std::string> digest;
+};
+
+std::string taken_digest(PendingDigest& pending) {
+  return pending.digest.valid() ? pending.digest.get() : std::string();
 }
 
 void write_text_file(const std::string& path, const std::string& text) {
@@ -123,14 +137,27 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
     }
   }
 
+  // Two kernels in turn: file k is built and written into one while the digest of file k-1 is
+  // still being taken from the other.
   std::vector<ManifestEntry> manifest;
-  for (auto& settings : files) {
+  std::array<std::optional<PendingDigest>, 2> pending;  // made when first needed
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    GeneratorSettings& settings = files[k];
+    PendingDigest& slot = pending[k % 2] ? *pending[k % 2] : pending[k % 2].emplace();
+    if (k >= 2) manifest[k - 2].sha256_hex = taken_digest(slot);
     OutputFile file(settings.full_path);
     FileSink sink(file);
-    const WrittenSignal written = write_signal(settings, sink);
+    const std::uint64_t bytes = write_signal(settings, slot.kernel, sink);
     file.commit();
-    log << settings.full_path << ": " << describe(settings, written) << '\n' << std::flush;
-    manifest.push_back({settings, written.sha256_hex});
+    log << settings.full_path << ": " << describe(settings, bytes) << '\n' << std::flush;
+    manifest.push_back({settings, {}});
+    if (is_set) {
+      slot.digest = std::async(std::launch::async,
+                               [&settings, &slot] { return file_sha256(settings, slot.kernel); });
+    }
+  }
+  for (std::size_t k = files.size() >= 2 ? files.size() - 2 : 0; k < files.size(); ++k) {
+    manifest[k].sha256_hex = taken_digest(*pending[k % 2]);
   }
   if (!is_set) return;
 
@@ -146,8 +173,9 @@ void write_to_standard_output(const GeneratorSettings& base, const SetEntry& ent
                               std::ostream& log) {
   GeneratorSettings settings = settings_for(base, entry);
   StandardOutputSink sink;
-  const WrittenSignal written = write_signal(settings, sink);
-  log << "standard output (" << settings.leaf_name << "): " << describe(settings, written) << '\n'
+  KernelBuffer kernel;
+  const std::uint64_t bytes = write_signal(settings, kernel, sink);
+  log << "standard output (" << settings.leaf_name << "): " << describe(settings, bytes) << '\n'
       << std::flush;
 }
 

@@ -24,22 +24,11 @@
 namespace mpx {
 namespace {
 
-// Passes the bytes on and hashes them.
-class HashingSink : public ByteSink {
- public:
-  explicit HashingSink(ByteSink& next) : next_(next) {}
-  void write(const std::uint8_t* data, std::size_t size) override {
-    next_.write(data, size);
-    hash_.update(data, size);
-    bytes_ += size;
-  }
-  WrittenSignal finish() { return {bytes_, hash_.finish_hex()}; }
-
- private:
-  ByteSink& next_;
-  Sha256 hash_;
-  std::uint64_t bytes_ = 0;
-};
+// One second of silence, never written to, for the lead-in and lead-out.
+const KernelBuffer& silence() {
+  static const KernelBuffer zeros;
+  return zeros;
+}
 
 }  // namespace
 
@@ -64,37 +53,51 @@ GeneratorSettings settings_for(const GeneratorSettings& base, const SetEntry& en
   return settings;
 }
 
-WrittenSignal write_signal(GeneratorSettings& settings, ByteSink& sink) {
-  HashingSink out(sink);
-  KernelBuffer kernel;  // zeroed: the lead-in silence comes from it
+std::uint64_t write_signal(GeneratorSettings& settings, KernelBuffer& kernel, ByteSink& sink) {
+  std::fill(kernel.bytes.begin(), kernel.bytes.end(), std::uint8_t{0});
   KernelBuild build(settings, kernel, RandomSource{});
 
   const WavHeader header = make_wav_header(settings.payload_bytes);
-  out.write(header.data(), header.size());
+  sink.write(header.data(), header.size());
   // The lead-in comes from the first half of the block, which stays zero until this thread
   // starts on it; then each chunk built here goes out as the start of the first tone block.
   for (std::int32_t second = 0; second < settings.lead_in_seconds; ++second) {
     for (std::size_t written = 0; written < block_bytes; written += kernel_silence_bytes) {
-      out.write(kernel.bytes.data(), kernel_silence_bytes);
+      sink.write(kernel.bytes.data(), kernel_silence_bytes);
     }
   }
   std::size_t tone_bytes = 0;
   while (const auto chunk = build.build_next_chunk()) {
     if (settings.tone_seconds < 1) continue;
     const std::size_t end = chunk->last * frame_bytes;
-    out.write(kernel.bytes.data() + tone_bytes, end - tone_bytes);
+    sink.write(kernel.bytes.data() + tone_bytes, end - tone_bytes);
     tone_bytes = end;
   }
   settings.time_accumulator = build.finish();
   for (std::int32_t second = 1; second <= settings.tone_seconds; ++second) {
     const std::size_t from = second == 1 ? tone_bytes : 0;
-    out.write(kernel.bytes.data() + from, kernel.bytes.size() - from);
+    sink.write(kernel.bytes.data() + from, kernel.bytes.size() - from);
   }
-  std::fill(kernel.bytes.begin(), kernel.bytes.end(), std::uint8_t{0});
   for (std::int32_t second = 0; second < settings.lead_out_seconds; ++second) {
-    out.write(kernel.bytes.data(), kernel.bytes.size());
+    sink.write(silence().bytes.data(), block_bytes);
   }
-  return out.finish();
+  return header.size() + std::uint64_t{settings.payload_bytes};
+}
+
+std::string file_sha256(const GeneratorSettings& settings, const KernelBuffer& kernel) {
+  Sha256 hash;
+  const WavHeader header = make_wav_header(settings.payload_bytes);
+  hash.update(header.data(), header.size());
+  for (std::int32_t second = 0; second < settings.lead_in_seconds; ++second) {
+    hash.update(silence().bytes.data(), block_bytes);
+  }
+  for (std::int32_t second = 0; second < settings.tone_seconds; ++second) {
+    hash.update(kernel.bytes.data(), block_bytes);
+  }
+  for (std::int32_t second = 0; second < settings.lead_out_seconds; ++second) {
+    hash.update(silence().bytes.data(), block_bytes);
+  }
+  return hash.finish_hex();
 }
 
 StandardOutputSink::StandardOutputSink() {
