@@ -5,17 +5,25 @@
 # file (2 + 1800 + 2 s, about 2.1 GB) and a typical one (2 + 30 + 2 s). Prints the medians, the
 # ratios mpxtone/dd and sox/mpxtone, and each program's peak memory (maximum resident set).
 #
+# Then mpxset: the built-in separation set (17 files, 2 + 30 + 2 s each) against dd writing the
+# same 17 files one after the other, and one typical file against dd.
+#
 # Usage: bench/whole_run.sh [PARENT_FOLDER]
 #   PARENT_FOLDER  where the files are written (default /tmp); the script works in a new
 #                  folder inside it and removes that folder, and all it wrote, when it exits.
 # Environment: MPXTONE (the program; default build/bench/mpxtone, built by
 #   `cmake --preset bench && cmake --build --preset bench`), ANSWERS (the dialogue's answers,
 #   default 'M\n100\n1000\n': Mono, 100 %, 1000 Hz; 'L\n100\n1000\n' gives the costliest
-#   kernel), RUNS_LONG (default 7), RUNS_TYPICAL (default 15), LONG_TONE_SECONDS (default 1800).
+#   kernel), RUNS_LONG (default 7), RUNS_TYPICAL (default 15), LONG_TONE_SECONDS (default 1800),
+#   MPXSET (default: mpxset beside MPXTONE), RUNS_SET (default 7), ONLY (mpxtone or mpxset: run
+#   one part).
 set -euo pipefail
 
 script_dir=$(cd "$(dirname "$0")" && pwd)
 mpxtone=${MPXTONE:-$script_dir/../build/bench/mpxtone}
+mpxset=${MPXSET:-$(dirname "$mpxtone")/mpxset}
+runs_set=${RUNS_SET:-7}
+only=${ONLY:-}
 parent=${1:-/tmp}
 runs_long=${RUNS_LONG:-7}
 runs_typical=${RUNS_TYPICAL:-15}
@@ -29,6 +37,7 @@ die() { echo "whole_run.sh: $*" >&2; exit 1; }
 command -v sox >/dev/null || die "sox not found (Debian package sox)"
 [[ -x /usr/bin/time ]] || die "/usr/bin/time not found (Debian package time)"
 [[ -d $parent ]] || die "no folder $parent"
+[[ $only == mpxtone || -x $mpxset ]] || die "no program at $mpxset (set MPXSET, or ONLY=mpxtone)"
 
 # One file exists at a time: the long one, whoever writes it, plus room to spare.
 long_seconds=$((2 + long_tone_seconds + 2))
@@ -41,6 +50,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/out"
 # The program reads its Settings file from its own folder: give it a folder of its own.
 cp "$mpxtone" "$work/run/mpxtone"
+[[ $only == mpxtone ]] || cp "$mpxset" "$work/run/mpxset"
 printf "${ANSWERS:-M\\n100\\n1000\\n}" >"$work/answers"
 
 settings() {  # settings TONE_SECONDS
@@ -124,12 +134,63 @@ measure() {  # measure LABEL TONE_SECONDS RUNS
     }'
 }
 
-echo "mpxtone: $mpxtone, answers: $(tr '\n' ' ' <"$work/answers")"
-echo "folder:  $work ($(df --output=fstype "$parent" | tail -n 1))"
+# mpxset against dd writing the same files, one dd per file as a script would.
+measure_mpxset() {  # measure_mpxset LABEL RUNS MPXSET_ARGUMENT...
+  local label=$1 runs=$2
+  shift 2
+  local options=(--quiet --output-dir "$work/out" --lead-in 2 --tone 30 --lead-out 2 --phase 0
+    --amplitude 1)
+  prepare
+  "$work/run/mpxset" "${options[@]}" "$@"
+  local sizes=()
+  for f in "$work"/out/*.wav; do sizes+=("$(stat -c %s "$f")"); done
+  local count=${#sizes[@]} total=0
+  for b in "${sizes[@]}"; do total=$((total + b)); done
+  : >"$work/t_set"
+  : >"$work/t_dd"
+  for ((i = 0; i < runs; i++)); do
+    prepare
+    s=${EPOCHREALTIME/./}; "$work/run/mpxset" "${options[@]}" "$@"; e=${EPOCHREALTIME/./}
+    echo $((e - s)) >>"$work/t_set"
+    prepare
+    s=${EPOCHREALTIME/./}
+    for ((k = 0; k < count; k++)); do
+      dd if=/dev/zero of="$work/out/dd$k.bin" bs=$block_bytes count="${sizes[k]}" \
+        iflag=count_bytes status=none
+    done
+    e=${EPOCHREALTIME/./}
+    echo $((e - s)) >>"$work/t_dd"
+  done
+  rm -f "$work"/out/*
+  local m d sm sd
+  m=$(median <"$work/t_set")
+  d=$(median <"$work/t_dd")
+  sm=$(spread <"$work/t_set")
+  sd=$(spread <"$work/t_dd")
+  awk -v l="$label" -v c="$count" -v b="$total" -v n="$runs" -v m="$m" -v d="$d" -v sm="$sm" \
+    -v sd="$sd" 'BEGIN {
+      printf "%s: %d files, %d bytes, median of %d runs (range in brackets)\n", l, c, b, n
+      printf "  mpxset %10.1f ms  (%s)\n", m / 1000, sm
+      printf "  dd     %10.1f ms  (%s)\n", d / 1000, sd
+      printf "  mpxset/dd = %.2f   (target at most 1.10)\n", m / d
+    }'
+}
+
 echo "cores:   $(nproc); load before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
-echo
-measure "long file (2 + $long_tone_seconds + 2 s)" "$long_tone_seconds" "$runs_long"
-echo
-measure "typical file (2 + 30 + 2 s)" 30 "$runs_typical"
+echo "folder:  $work ($(df --output=fstype "$parent" | tail -n 1))"
+if [[ $only != mpxset ]]; then
+  echo "mpxtone: $mpxtone, answers: $(tr '\n' ' ' <"$work/answers")"
+  echo
+  measure "long file (2 + $long_tone_seconds + 2 s)" "$long_tone_seconds" "$runs_long"
+  echo
+  measure "typical file (2 + 30 + 2 s)" 30 "$runs_typical"
+fi
+if [[ $only != mpxtone ]]; then
+  echo
+  echo "mpxset: $mpxset"
+  measure_mpxset "separation set (17 x (2 + 30 + 2 s))" "$runs_set" --set separation
+  echo
+  measure_mpxset "typical file, Left (2 + 30 + 2 s)" "$runs_typical" -m L -l 100 -f 1000
+fi
 echo
 echo "load after: $(cut -d ' ' -f 1-3 /proc/loadavg)"

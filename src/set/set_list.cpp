@@ -42,8 +42,8 @@ SetEntry parse_line(const std::vector<std::string_view>& fields) {
   if (fields.size() != 3) {
     throw UsageError(
         format("mode %c needs a level and a frequency (MODE LEVEL FREQUENCY), "
-               "found %zu fields",
-               entry.mode_letter, fields.size()));
+               "found %llu fields",
+               entry.mode_letter, static_cast<unsigned long long>(fields.size())));
   }
   entry.level_percent = checked_level("level", fields[1]);
   entry.frequency_hz = checked_frequency("frequency", fields[2]);
@@ -114,8 +114,8 @@ std::vector<SetEntry> load_set_file(const std::string& path) {
   if (file.bad()) throw UsageError(format("cannot read set file '%s'", path.c_str()));
   text.resize(static_cast<std::size_t>(file.gcount()));
   if (text.size() > max_set_file_bytes) {
-    throw UsageError(
-        format("set file '%s' is larger than %zu bytes", path.c_str(), max_set_file_bytes));
+    throw UsageError(format("set file '%s' is larger than %llu bytes", path.c_str(),
+                            static_cast<unsigned long long>(max_set_file_bytes)));
   }
   std::istringstream in(text);
   return parse_set_file(in, path);

@@ -51,7 +51,8 @@ void write_text_file(const std::string& path, const std::string& text) {
 }
 
 std::string where(const SetEntry& entry, std::size_t index) {
-  return entry.line > 0 ? format("line %ld", entry.line) : format("entry %zu", index + 1);
+  return entry.line > 0 ? format("line %ld", entry.line)
+                        : format("entry %llu", static_cast<unsigned long long>(index + 1));
 }
 
 std::string missing_options(const SettingsOverrides& given) {
