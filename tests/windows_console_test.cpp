@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -80,7 +81,9 @@ struct TerminalProcess {
   }
 
   // Reads what the program shows until `text` appears or `seconds` pass; true if it appeared.
-  bool wait_for(const std::string& text, int seconds) {
+  // Wine moves the cursor over blanks instead of writing them, so blanks are not compared.
+  bool wait_for(std::string text, int seconds) {
+    std::erase(text, ' ');
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (shown.find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -94,7 +97,7 @@ struct TerminalProcess {
         if (bytes[i] == '\x1b') {
           while (i + 1 < got && !std::isalpha(static_cast<unsigned char>(bytes[i + 1]))) ++i;
           ++i;
-        } else if (bytes[i] != '\r') {
+        } else if (bytes[i] != '\r' && bytes[i] != ' ') {
           shown.push_back(bytes[i]);
         }
       }
@@ -134,6 +137,11 @@ TerminalProcess start_on_terminal(const std::vector<std::string>& command,
     setsid();
     const int own = open(terminal_name.c_str(), O_RDWR);
     if (own < 0 || chdir(working_dir.c_str()) != 0) _exit(127);
+    // Keys reach the console as typed (Enter is CR), as they do in a Windows console.
+    termios mode{};
+    tcgetattr(own, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(own, TCSANOW, &mode);
     dup2(own, 0);
     dup2(own, 1);
     dup2(own, 2);
@@ -155,7 +163,7 @@ TEST(WindowsConsole, OwnConsoleWindowWaitsForEnter) {
   ASSERT_TRUE(process.wait_for("C = Check", 60)) << process.shown;
   process.type("C\r");  // a console's Enter key
   ASSERT_TRUE(process.wait_for("Press Enter to close this window.", 60)) << process.shown;
-  EXPECT_NE(process.shown.find("Track finished"), std::string::npos) << process.shown;
+  EXPECT_NE(process.shown.find("Trackfinished"), std::string::npos) << process.shown;
   EXPECT_TRUE(fs::exists(installation.dir.path() / "out" / "MPXcalibration.wav"));
   // Still there: the window stays open until Enter.
   EXPECT_EQ(process.exit_status_within(1), -1);

@@ -122,7 +122,8 @@ void StandardOutputSink::write(const std::uint8_t* data, std::size_t size) {
     DWORD written = 0;
     if (!WriteFile(handle, data, chunk, &written, nullptr)) {
       const DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) {
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA ||
+          error == ERROR_PIPE_NOT_CONNECTED) {
         throw RunError("cannot write to standard output: the reader went away (closed pipe)");
       }
       throw RunError(format("cannot write to standard output: Windows error %lu",
