@@ -77,7 +77,7 @@ struct RawResult {
   std::string err;
 };
 RawResult run_mpxset_raw(const BothPrograms& both, const std::vector<std::string>& arguments) {
-  testing::TempDir io;
+  testing::ScratchDir io;
   const auto process =
       testing::start_process(mpxset_command(both, arguments), "", both.folder(), io);
   int status = 0;
@@ -326,7 +326,7 @@ TEST(Mpxset, ReaderThatGoesAwayEndsTheRun) {
   ASSERT_EQ(pipe(pipe_ends), 0);
   close(pipe_ends[0]);  // nobody will read
 
-  testing::TempDir io;
+  testing::ScratchDir io;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
