@@ -1,0 +1,36 @@
+// The Settings corrections that pre-compensate a stereo chain, from what the chain did to a tone.
+#pragma once
+
+#include <complex>
+
+// The generator's two trims of its 38 kHz subcarrier (the Settings file's fifth and sixth fields):
+// the phase correction is added to the subcarrier's phase, the amplitude correction multiplies it.
+struct SubcarrierTrim {
+  double phase_correction_rad = 0.0;
+  double amplitude_correction = 1.0;
+};
+
+// A one-sided tone decoded after the chain, as the analysis measures it.
+struct ChainError {
+  double subcarrier_phase_deg = 0;  // positive when the subcarrier leads twice the pilot's phase
+  double difference_gain_error_percent = 0;  // how much stronger (L-R)/2 arrives than (L+R)/2
+};
+
+// The trims that cancel `error` in files made with `played`: the phase is turned back by the
+// measured phase (kept within ±π) and the amplitude divided by the measured gain.
+SubcarrierTrim corrected_trim(const SubcarrierTrim& played, const ChainError& error);
+
+// The turn of the decoded difference signal's envelope against the sum signal at the tone, in
+// degrees within (-90, 90], negative when the difference signal lags. A chain whose difference
+// path is delayed by τ against its sum path turns it by -360°·f·τ; a subcarrier phase or gain
+// error does not turn it at all. Demodulated in phase (I) and in quadrature (Q) with the pilot's
+// doubled phase, the upper and lower sidebands give I ± jQ; their ratio holds the carrier's phase
+// error and their product the envelope's turn, so the one is found without the other:
+//   upper · conj(lower) = (G/2)² · d² · e^(2jα) whatever the carrier's phase,
+// with d the difference signal's phasor, G its gain and α the turn; d = ±sum for a one-sided tone.
+double envelope_turn_deg(std::complex<double> sum, std::complex<double> upper,
+                         std::complex<double> lower);
+
+// The separation a one-sided tone reaches once the subcarrier's phase and gain are corrected:
+// left = sum·(1 + e^(jα)), right = sum·(1 - e^(jα)), so |cot(α/2)|, at most `ceiling_db`.
+double best_separation_db(double envelope_turn_deg, double ceiling_db);

@@ -1,0 +1,215 @@
+#include "reading/json_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "check_error.h"
+
+namespace {
+
+// Deep enough for any manifest; a limit keeps hostile nesting from exhausting the stack.
+constexpr int deepest_nesting = 64;
+
+struct Cursor {
+  std::string_view text;
+  std::size_t at = 0;
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw CheckError("bad JSON at byte " + std::to_string(at) + ": " + what);
+  }
+  void skip_space() {
+    while (at < text.size() &&
+           (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) {
+      ++at;
+    }
+  }
+  bool take(char c) {
+    skip_space();
+    if (at < text.size() && text[at] == c) {
+      ++at;
+      return true;
+    }
+    return false;
+  }
+  void expect(char c) {
+    if (!take(c)) fail(std::string("expected '") + c + "'");
+  }
+  bool take_word(std::string_view word) {
+    if (text.substr(at, word.size()) != word) return false;
+    at += word.size();
+    return true;
+  }
+};
+
+void append_utf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+unsigned hex4(Cursor& c) {
+  unsigned value = 0;
+  const char* begin = c.text.data() + c.at;
+  const auto result =
+      std::from_chars(begin, begin + std::min<std::size_t>(4, c.text.size() - c.at), value, 16);
+  if (result.ec != std::errc{} || result.ptr != begin + 4) c.fail("expected four hex digits");
+  c.at += 4;
+  return value;
+}
+
+std::string parse_string(Cursor& c) {
+  c.expect('"');
+  std::string out;
+  while (true) {
+    if (c.at >= c.text.size()) c.fail("unterminated string");
+    const char ch = c.text[c.at++];
+    if (ch == '"') return out;
+    if (static_cast<unsigned char>(ch) < 0x20) c.fail("control character in a string");
+    if (ch != '\\') {
+      out += ch;
+      continue;
+    }
+    if (c.at >= c.text.size()) c.fail("unterminated string");
+    const char escape = c.text[c.at++];
+    switch (escape) {
+      case '"':
+      case '\\':
+      case '/':
+        out += escape;
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        unsigned code = hex4(c);
+        if (code >= 0xD800 && code < 0xDC00 && c.take_word("\\u")) {
+          const unsigned low = hex4(c);
+          if (low < 0xDC00 || low >= 0xE000) c.fail("unpaired surrogate");
+          code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else if (code >= 0xD800 && code < 0xE000) {
+          c.fail("unpaired surrogate");
+        }
+        append_utf8(out, code);
+        break;
+      }
+      default:
+        c.fail(std::string("unknown escape '\\") + escape + "'");
+    }
+  }
+}
+
+double parse_number(Cursor& c) {
+  const std::size_t begin = c.at;
+  auto digits = [&] {
+    const std::size_t first = c.at;
+    while (c.at < c.text.size() && c.text[c.at] >= '0' && c.text[c.at] <= '9') ++c.at;
+    if (c.at == first) c.fail("expected a digit");
+  };
+  if (c.at < c.text.size() && c.text[c.at] == '-') ++c.at;
+  digits();
+  if (c.at < c.text.size() && c.text[c.at] == '.') {
+    ++c.at;
+    digits();
+  }
+  if (c.at < c.text.size() && (c.text[c.at] == 'e' || c.text[c.at] == 'E')) {
+    ++c.at;
+    if (c.at < c.text.size() && (c.text[c.at] == '+' || c.text[c.at] == '-')) ++c.at;
+    digits();
+  }
+  double value = 0;
+  const char* first = c.text.data() + begin;
+  const auto result = std::from_chars(first, c.text.data() + c.at, value);
+  if (result.ec != std::errc{} || !std::isfinite(value)) {
+    c.at = begin;
+    c.fail("number out of range");
+  }
+  return value;
+}
+
+JsonNode parse_value(Cursor& c, int depth) {
+  if (depth > deepest_nesting) c.fail("nested too deeply");
+  c.skip_space();
+  if (c.at >= c.text.size()) c.fail("expected a value");
+  JsonNode node;
+  const char first = c.text[c.at];
+  if (first == '{') {
+    node.kind = JsonNode::Kind::object;
+    c.expect('{');
+    if (c.take('}')) return node;
+    do {
+      c.skip_space();
+      JsonField field;
+      field.key = parse_string(c);
+      c.expect(':');
+      field.value = parse_value(c, depth + 1);
+      node.fields.push_back(std::move(field));
+    } while (c.take(','));
+    c.expect('}');
+  } else if (first == '[') {
+    node.kind = JsonNode::Kind::array;
+    c.expect('[');
+    if (c.take(']')) return node;
+    do {
+      node.items.push_back(parse_value(c, depth + 1));
+    } while (c.take(','));
+    c.expect(']');
+  } else if (first == '"') {
+    node.kind = JsonNode::Kind::string;
+    node.text = parse_string(c);
+  } else if (c.take_word("null")) {
+    node.kind = JsonNode::Kind::null;
+  } else if (c.take_word("true")) {
+    node.kind = JsonNode::Kind::boolean;
+    node.boolean = true;
+  } else if (c.take_word("false")) {
+    node.kind = JsonNode::Kind::boolean;
+  } else if (first == '-' || (first >= '0' && first <= '9')) {
+    node.kind = JsonNode::Kind::number;
+    node.number = parse_number(c);
+  } else {
+    c.fail("expected a value");
+  }
+  return node;
+}
+
+}  // namespace
+
+const JsonNode* JsonNode::find(std::string_view key) const {
+  for (const JsonField& field : fields) {
+    if (field.key == key) return &field.value;
+  }
+  return nullptr;
+}
+
+JsonNode parse_json(std::string_view text) {
+  Cursor c{text};
+  JsonNode node = parse_value(c, 0);
+  c.skip_space();
+  if (c.at != text.size()) c.fail("text after the value");
+  return node;
+}

@@ -1,0 +1,164 @@
+#include "reporting/separation_plot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double width_px = 760;
+constexpr double height_px = 480;
+constexpr double left_px = separation_plot_left_px;
+constexpr double right_px = separation_plot_right_px;
+constexpr double top_px = separation_plot_top_px;
+constexpr double bottom_px = separation_plot_bottom_px;
+constexpr double level_grid_db = 10.0;
+constexpr const char* left_colour = "#1f5fbf";
+constexpr const char* right_colour = "#c05a1f";
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The axes' ranges: whole decades of frequency, 0 dB to a multiple of 10 dB.
+struct Frame {
+  double low_decade = 1;   // log10 of the lowest frequency
+  double high_decade = 4;  // log10 of the highest
+  double top_db = 60;
+
+  double x(double frequency_hz) const {
+    const double decade = std::log10(std::max(frequency_hz, 1e-3));
+    return left_px + (right_px - left_px) * (decade - low_decade) / (high_decade - low_decade);
+  }
+  double y(double db) const {
+    return bottom_px - (bottom_px - top_px) * std::clamp(db, 0.0, top_db) / top_db;
+  }
+};
+
+Frame frame_for(const SeparationPlot& plot) {
+  double low = separation_plot_lowest_hz;
+  double high = separation_plot_highest_hz;
+  double top = std::max(separation_plot_least_top_db, plot.floor_db.value_or(0.0));
+  for (const auto* line : {&plot.left_to_right, &plot.right_to_left}) {
+    for (const SeparationPoint& p : *line) {
+      if (p.frequency_hz > 0) {
+        low = std::min(low, p.frequency_hz);
+        high = std::max(high, p.frequency_hz);
+      }
+      top = std::max(top, p.separation_db);
+    }
+  }
+  return {std::floor(std::log10(low)), std::ceil(std::log10(high)),
+          level_grid_db * std::ceil(top / level_grid_db)};
+}
+
+std::string frequency_label(double frequency_hz) {
+  if (frequency_hz >= 1000) return std::to_string(std::lround(frequency_hz / 1000)) + "k";
+  return std::to_string(std::lround(frequency_hz));
+}
+
+std::string grid(const Frame& f) {
+  std::string lines = "<g stroke=\"#e0e0e0\" stroke-width=\"1\">\n";
+  std::string labels = "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\">\n";
+  for (double decade = f.low_decade; decade < f.high_decade + 0.5; ++decade) {
+    for (int step = 1; step <= 9; ++step) {
+      const double hz = step * std::pow(10.0, decade);
+      if (std::log10(hz) > f.high_decade + 1e-9) break;
+      const std::string x = number(f.x(hz));
+      lines += "<line x1=\"" + x + "\" y1=\"" + number(top_px) + "\" x2=\"" + x + "\" y2=\"" +
+               number(bottom_px) + "\"" + (step == 1 ? " stroke=\"#b8b8b8\"" : "") + "/>\n";
+      if (step == 1 || step == 2 || step == 5) {
+        labels += "<text x=\"" + x + "\" y=\"" + number(bottom_px + 16) +
+                  "\" text-anchor=\"middle\">" + frequency_label(hz) + "</text>\n";
+      }
+    }
+  }
+  for (double db = 0; db <= f.top_db + 1e-9; db += level_grid_db) {
+    const std::string y = number(f.y(db));
+    lines += "<line x1=\"" + number(left_px) + "\" y1=\"" + y + "\" x2=\"" + number(right_px) +
+             "\" y2=\"" + y + "\"/>\n";
+    labels += "<text x=\"" + number(left_px - 6) + "\" y=\"" + number(f.y(db) + 4) +
+              "\" text-anchor=\"end\">" + std::to_string(std::lround(db)) + "</text>\n";
+  }
+  labels += "<text x=\"" + number(0.5 * (left_px + right_px)) + "\" y=\"" + number(bottom_px + 40) +
+            "\" text-anchor=\"middle\">frequency (Hz)</text>\n";
+  labels += "<text transform=\"translate(22 " + number(0.5 * (top_px + bottom_px)) +
+            ") rotate(-90)\" text-anchor=\"middle\">separation (dB)</text>\n";
+  return lines + "</g>\n" + labels + "</g>\n" + "<rect x=\"" + number(left_px) + "\" y=\"" +
+         number(top_px) + "\" width=\"" + number(right_px - left_px) + "\" height=\"" +
+         number(bottom_px - top_px) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+}
+
+std::string trace(const Frame& f, std::vector<SeparationPoint> points, const char* colour,
+                  const char* name) {
+  if (points.empty()) return "";
+  std::sort(points.begin(), points.end(),
+            [](const auto& a, const auto& b) { return a.frequency_hz < b.frequency_hz; });
+  std::string path;
+  std::string dots;
+  for (const SeparationPoint& p : points) {
+    const std::string xy = number(f.x(p.frequency_hz)) + "," + number(f.y(p.separation_db));
+    path += xy + " ";
+    dots += "<circle cx=\"" + number(f.x(p.frequency_hz)) + "\" cy=\"" +
+            number(f.y(p.separation_db)) + "\" r=\"3.5\" fill=\"" + colour + "\"/>\n";
+  }
+  return "<g class=\"" + std::string(name) + "\">\n<polyline fill=\"none\" stroke=\"" + colour +
+         "\" stroke-width=\"2\" points=\"" + path + "\"/>\n" + dots + "</g>\n";
+}
+
+std::string legend(const SeparationPlot& plot) {
+  std::string out;
+  double x = right_px;
+  const auto entry = [&](const std::string& label, const char* colour) {
+    out += "<text x=\"" + number(x) +
+           "\" y=\"30\" text-anchor=\"end\" font-family=\"sans-serif\" "
+           "font-size=\"12\" fill=\"" +
+           colour + "\">" + label + "</text>\n";
+    x -= 14.0 + 6.8 * static_cast<double>(label.size());
+  };
+  if (!plot.right_to_left.empty()) entry("right to left", right_colour);
+  if (!plot.left_to_right.empty()) entry("left to right", left_colour);
+  return out;
+}
+
+}  // namespace
+
+std::string render_separation_svg(const SeparationPlot& plot) {
+  const Frame f = frame_for(plot);
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width_px) + "\" height=\"" +
+         number(height_px) + "\" viewBox=\"0 0 " + number(width_px) + " " + number(height_px) +
+         "\">\n";
+  out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  out += "<text x=\"" + number(left_px) + "\" y=\"30\" font-family=\"sans-serif\" " +
+         "font-size=\"14\" fill=\"#111\">" + escaped(plot.title) + "</text>\n";
+  out += grid(f);
+  if (plot.floor_db) {
+    const std::string y = number(f.y(*plot.floor_db));
+    out += "<line class=\"floor\" x1=\"" + number(left_px) + "\" y1=\"" + y + "\" x2=\"" +
+           number(right_px) + "\" y2=\"" + y +
+           "\" stroke=\"#c03030\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";
+  }
+  out += trace(f, plot.left_to_right, left_colour, "left-to-right");
+  out += trace(f, plot.right_to_left, right_colour, "right-to-left");
+  out += legend(plot);
+  return out + "</svg>\n";
+}
