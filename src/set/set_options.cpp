@@ -56,7 +56,7 @@ constexpr OptionSpec option_table[] = {
 // The dialogue's own limit on a level entry, far beyond any real use.
 constexpr double max_level_percent = 1e9;
 
-std::string option_name(const OptionSpec& spec) { return std::string("--") + spec.long_name; }
+std::string option_name(const OptionSpec& entry) { return std::string("--") + entry.long_name; }
 
 [[noreturn]] void refuse(std::string_view name, const std::string& reason) {
   throw UsageError(std::string(name) + ": " + reason);
@@ -87,10 +87,10 @@ double checked_correction(std::string_view name, std::string_view text) {
   return *value;
 }
 
-void apply(SetOptions& options, const OptionSpec& spec, std::string_view value) {
-  const std::string name = option_name(spec);
+void apply(SetOptions& options, const OptionSpec& entry, std::string_view value) {
+  const std::string name = option_name(entry);
   SettingsOverrides& fields = options.overrides;
-  switch (spec.id) {
+  switch (entry.id) {
     case OptionId::Mode:
       options.mode_letter = checked_mode(name, value);
       break;
@@ -148,15 +148,15 @@ void apply(SetOptions& options, const OptionSpec& spec, std::string_view value) 
 }
 
 const OptionSpec* find_long(std::string_view name) {
-  for (const auto& spec : option_table) {
-    if (name == spec.long_name) return &spec;
+  for (const auto& entry : option_table) {
+    if (name == entry.long_name) return &entry;
   }
   return nullptr;
 }
 
 const OptionSpec* find_short(char letter) {
-  for (const auto& spec : option_table) {
-    if (spec.short_name != 0 && letter == spec.short_name) return &spec;
+  for (const auto& entry : option_table) {
+    if (entry.short_name != 0 && letter == entry.short_name) return &entry;
   }
   return nullptr;
 }
@@ -275,37 +275,37 @@ SetOptions parse_set_options(const std::vector<std::string_view>& arguments) {
       const std::string_view body = argument.substr(2);
       const auto equals = body.find('=');
       const std::string_view name = body.substr(0, equals);
-      const OptionSpec* spec = find_long(name);
-      if (spec == nullptr) throw UsageError("unknown option " + quoted(argument) + " (see --help)");
-      if (!spec->takes_value) {
-        if (equals != std::string_view::npos) refuse(option_name(*spec), "takes no value");
-        apply(options, *spec, {});
+      const OptionSpec* entry = find_long(name);
+      if (entry == nullptr) throw UsageError("unknown option " + quoted(argument) + " (see --help)");
+      if (!entry->takes_value) {
+        if (equals != std::string_view::npos) refuse(option_name(*entry), "takes no value");
+        apply(options, *entry, {});
       } else if (equals != std::string_view::npos) {
-        apply(options, *spec, body.substr(equals + 1));
+        apply(options, *entry, body.substr(equals + 1));
       } else if (i + 1 < arguments.size()) {
-        apply(options, *spec, arguments[++i]);
+        apply(options, *entry, arguments[++i]);
       } else {
-        refuse(option_name(*spec), "needs a value");
+        refuse(option_name(*entry), "needs a value");
       }
       continue;
     }
     // One or more short options; the first that takes a value takes the rest of the argument,
     // or the next argument.
     for (std::size_t j = 1; j < argument.size(); ++j) {
-      const OptionSpec* spec = find_short(argument[j]);
-      if (spec == nullptr) {
+      const OptionSpec* entry = find_short(argument[j]);
+      if (entry == nullptr) {
         throw UsageError("unknown option " + quoted(std::string("-") + argument[j]) +
                          " (see --help)");
       }
-      if (!spec->takes_value) {
-        apply(options, *spec, {});
+      if (!entry->takes_value) {
+        apply(options, *entry, {});
       } else if (j + 1 < argument.size()) {
-        apply(options, *spec, argument.substr(j + 1));
+        apply(options, *entry, argument.substr(j + 1));
         break;
       } else if (i + 1 < arguments.size()) {
-        apply(options, *spec, arguments[++i]);
+        apply(options, *entry, arguments[++i]);
       } else {
-        refuse(option_name(*spec), "needs a value");
+        refuse(option_name(*entry), "needs a value");
       }
     }
   }
