@@ -11,10 +11,14 @@ OutputFile::OutputFile(std::string final_path) : final_path_(std::move(final_pat
   for (int attempt = 0;; ++attempt) {
     temporary_path_ =
         format("%s.%d-%d.partial", final_path_.c_str(), file_ops::process_id(), attempt);
+    // Registered before it exists, so that an interrupt arriving just after the file is created
+    // still removes it.
+    file_ops::set_pending(temporary_path_, -1);
     descriptor_ = file_ops::create_exclusive(temporary_path_);
     if (descriptor_ >= 0) break;
-    if (errno != EEXIST || attempt == 99) {
-      const int reason = errno;
+    const int reason = errno;
+    file_ops::clear_pending();  // the name is about to change or be given up
+    if (reason != EEXIST || attempt == 99) {
       throw RunError(format("cannot create output file '%s': %s", final_path_.c_str(),
                             os_reason(reason).c_str()));
     }
