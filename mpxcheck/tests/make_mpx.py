@@ -55,6 +55,49 @@ def signal_channels(args, t):
     return [args.audio_share * sum_signal, composite]  # the sum beside the composite
 
 
+def band_limited_noise(rng, count, rate, low_hz, high_hz):
+    """Gaussian noise with its spectrum cut to low_hz..high_hz (a rectangular FFT mask)."""
+    spectrum = np.fft.rfft(rng.normal(0.0, 1.0, count))
+    frequencies = np.fft.rfftfreq(count, 1.0 / rate)
+    spectrum[(frequencies < low_hz) | (frequencies > high_hz)] = 0
+    return np.fft.irfft(spectrum, count)
+
+
+def power_channels(args, rate, rng):
+    """One composite channel: the pilot plus stretches of band-limited noise, each scaled so that
+    the stretch's mean square (pilot included) is exactly its MPX power. --segments lists the
+    stretches as SECONDS:DBR, where 0 dBr is the mean square of a sine of peak 19/deviation
+    (ITU-R BS.412)."""
+    reference = 0.5 * (19.0 / args.deviation_khz) ** 2
+    parts = []
+    start = 0
+    for segment in args.segments.split(","):
+        seconds, dbr = (float(x) for x in segment.split(":"))
+        count = int(round(seconds * rate))
+        n = np.arange(start, start + count)
+        pilot = args.pilot_level * np.sin(2 * np.pi * args.pilot_hz * n / rate)
+        noise = band_limited_noise(rng, count, rate, 20.0, 15000.0)
+        # Solve mean((a*noise + pilot)^2) = target for the noise's scale a.
+        target = reference * 10 ** (dbr / 10)
+        qa, qb, qc = np.mean(noise ** 2), 2 * np.mean(noise * pilot), np.mean(pilot ** 2) - target
+        scale = (-qb + np.sqrt(qb * qb - 4 * qa * qc)) / (2 * qa)
+        parts.append(scale * noise + pilot)
+        start += count
+    return [np.concatenate(parts)]
+
+
+def with_burst(args, channels, rate):
+    """Appends --burst SECONDS:PEAK to the composite (last) channel: a 1 kHz sine of that peak
+    without the pilot, as an overmodulating programme peak would be; other channels get zeros."""
+    if not args.burst:
+        return channels
+    seconds, peak = (float(x) for x in args.burst.split(":"))
+    n = np.arange(int(round(seconds * rate)))
+    burst = peak * np.sin(2 * np.pi * 1000.0 * n / rate)
+    return [np.concatenate([c, burst if i == len(channels) - 1 else np.zeros_like(burst)])
+            for i, c in enumerate(channels)]
+
+
 def with_lead(args, channels, rate):
     """Pads the channels with silence, or with the pilot alone when --pilot-lead is given."""
     lead_in = int(round(args.lead_in * rate))
@@ -79,10 +122,12 @@ def quantise(channels, sample_format, rng):
         return data.astype("<f4").tobytes(), 32, FLOAT_TAG
     if sample_format == "double":
         return data.astype("<f8").tobytes(), 64, FLOAT_TAG
-    bits = {"pcm16": 16, "pcm24": 24, "pcm32": 32}[sample_format]
+    bits = {"pcm8": 8, "pcm16": 16, "pcm24": 24, "pcm32": 32}[sample_format]
     scale = 2.0 ** (bits - 1)
     dither = rng.random(data.shape) - rng.random(data.shape)
     codes = np.clip(np.round(data * scale + dither), -scale, scale - 1).astype("<i8")
+    if bits == 8:  # 8-bit WAV samples are unsigned, offset by 128
+        return (codes + 128).astype("<u1").tobytes(), 8, PCM_TAG
     if bits == 24:
         raw = codes.astype("<i4").view(np.uint8).reshape(-1, 4)[:, :3]
         return raw.tobytes(), 24, PCM_TAG
@@ -116,10 +161,10 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--out", required=True)
     p.add_argument("--layout", default="stereo",
-                   choices=["stereo", "mono", "calibration", "plain-tone", "silence"])
+                   choices=["stereo", "mono", "calibration", "plain-tone", "silence", "power"])
     p.add_argument("--mode", default="L", choices=["L", "R", "M", "A", "none"])
     p.add_argument("--rate", type=int, default=192000)
-    p.add_argument("--format", default="pcm24", choices=["pcm16", "pcm24", "pcm32", "float", "double"])
+    p.add_argument("--format", default="pcm24", choices=["pcm8", "pcm16", "pcm24", "pcm32", "float", "double"])
     p.add_argument("--container", default="wav", choices=["wav", "wavex", "rf64"])
     p.add_argument("--seconds", type=float, default=1.5, help="length of the tone")
     p.add_argument("--lead-in", type=float, default=0.25)
@@ -138,13 +183,21 @@ def main():
     p.add_argument("--noise", type=float, default=0.0, help="white noise rms, 1 = full scale")
     p.add_argument("--spike", type=float, default=0.0,
                    help="one sample of this value in the last channel, mid-way through the lead-in")
+    p.add_argument("--segments", default="2:0",
+                   help="for --layout power: SECONDS:DBR stretches of noise, comma-separated")
+    p.add_argument("--deviation-khz", type=float, default=75.0, help="deviation of full scale")
+    p.add_argument("--burst", default="", help="SECONDS:PEAK sine burst after the tone")
     p.add_argument("--truncate", type=float, default=1.0, help="keep this fraction of the file")
     p.add_argument("--seed", type=int, default=1)
     args = p.parse_args()
 
     rng = np.random.default_rng(args.seed)
     t = np.arange(int(round(args.seconds * args.rate))) / args.rate
-    channels = with_lead(args, signal_channels(args, t), args.rate)
+    if args.layout == "power":
+        channels = power_channels(args, args.rate, rng)
+    else:
+        channels = with_lead(args, with_burst(args, signal_channels(args, t), args.rate),
+                             args.rate)
     if args.noise > 0:
         channels = [c + rng.normal(0.0, args.noise, len(c)) for c in channels]
     if args.spike != 0:

@@ -15,16 +15,43 @@ struct OptionCase {
 
 const std::vector<OptionCase> option_cases = {
     // The file alone.
-    {"file_only", {"a.wav"}, "", {"a.wav", std::nullopt, std::nullopt, false, false}},
+    {"file_only",
+     {"a.wav"},
+     "",
+     {"a.wav", std::nullopt, std::nullopt, false, false, 75.0, std::nullopt, std::nullopt}},
     // Every option, in both spellings, before and after the file.
     {"all_options",
      {"--json", "--channel", "2", "a.wav", "--plot=p.svg"},
      "",
-     {"a.wav", 2, "p.svg", true, false}},
-    {"channel_with_equals", {"--channel=1", "a.wav"}, "", {"a.wav", 1, std::nullopt, false, false}},
+     {"a.wav", 2, "p.svg", true, false, 75.0, std::nullopt, std::nullopt}},
+    {"channel_with_equals",
+     {"--channel=1", "a.wav"},
+     "",
+     {"a.wav", 1, std::nullopt, false, false, 75.0, std::nullopt, std::nullopt}},
     // Help needs no file.
-    {"help", {"--help"}, "", {"", std::nullopt, std::nullopt, false, true}},
+    {"help",
+     {"--help"},
+     "",
+     {"", std::nullopt, std::nullopt, false, true, 75.0, std::nullopt, std::nullopt}},
+    // MPX power: full scale, limit and plot, in both spellings.
+    {"power_options",
+     {"a.wav", "--deviation-khz", "50", "--power-limit=-1.5", "--plot-power", "power.svg"},
+     "",
+     {"a.wav", std::nullopt, std::nullopt, false, false, 50.0, -1.5, "power.svg"}},
     // Errors.
+    {"deviation_zero",
+     {"a.wav", "--deviation-khz", "0"},
+     "--deviation-khz needs a deviation above 0 kHz",
+     {}},
+    {"deviation_text",
+     {"a.wav", "--deviation-khz", "75k"},
+     "--deviation-khz needs a number, not '75k'",
+     {}},
+    {"power_limit_not_finite",
+     {"a.wav", "--power-limit", "inf"},
+     "--power-limit needs a number",
+     {}},
+    {"plot_power_without_value", {"a.wav", "--plot-power"}, "--plot-power needs a value", {}},
     {"no_file", {"--json"}, "no input file given", {}},
     {"two_files", {"a.wav", "b.wav"}, "one input file only", {}},
     {"channel_zero", {"--channel", "0", "a.wav"}, "--channel needs a channel number", {}},
@@ -52,6 +79,9 @@ TEST(OptionsTest, ParsesOrExplains) {
     EXPECT_EQ(options.plot_path, c.expected.plot_path);
     EXPECT_EQ(options.json, c.expected.json);
     EXPECT_EQ(options.help, c.expected.help);
+    EXPECT_EQ(options.deviation_khz, c.expected.deviation_khz);
+    EXPECT_EQ(options.power_limit_dbr, c.expected.power_limit_dbr);
+    EXPECT_EQ(options.plot_power_path, c.expected.plot_power_path);
   }
 }
 

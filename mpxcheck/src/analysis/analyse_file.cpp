@@ -1,26 +1,52 @@
 #include "analysis/analyse_file.h"
 
-#include "analysis/channel_layout.h"
-#include "reading/audio_file.h"
-#include "os/utf8_path.h"
+#include <array>
 
-Analysis analyse_file(const std::filesystem::path& path, std::optional<int> channel) {
-  const AudioFile audio = read_audio_file(path);
+#include "analysis/broadcast.h"
+#include "analysis/channel_layout.h"
+#include "os/utf8_path.h"
+#include "reading/level_scan.h"
+#include "reading/sound_file.h"
+
+Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request) {
+  SoundFile file(path);
+  const SoundFormat& format = file.format();
   Analysis analysis;
   analysis.file_name = utf8_from_path(path.filename());
-  analysis.container = audio.container;
-  analysis.sample_format = audio.sample_format;
-  analysis.sample_rate_hz = audio.sample_rate_hz;
-  analysis.channel_count = audio.channels.size();
-  analysis.duration_s = static_cast<double>(audio.frames()) / audio.sample_rate_hz;
+  analysis.container = format.container;
+  analysis.sample_format = format.sample_format;
+  analysis.sample_rate_hz = format.sample_rate_hz;
+  analysis.channel_count = format.channel_count;
+  analysis.duration_s = static_cast<double>(format.frames) / format.sample_rate_hz;
+  analysis.full_deviation_khz = request.full_deviation_khz;
 
-  const ChannelLayout layout = find_layout(audio, channel);
+  const std::vector<ChannelLevels> levels = scan_levels(file);
+  const double rate = format.sample_rate_hz;
+  const StretchReader read = [&file](std::size_t channel, SampleSpan span) {
+    const std::array<std::size_t, 1> one = {channel};
+    return std::move(file.read_stretch(one, span).front());
+  };
+  const ChannelLayout layout = find_layout(levels, rate, read, request.channel);
   if (layout.calibration) {
-    analysis.calibration = analyse_calibration(audio, layout);
+    const ChannelLevels& pilot = levels[layout.composite_channel];
+    const ChannelLevels& subcarrier = levels[layout.subcarrier_channel];
+    const SampleSpan analysed =
+        choose_measurement_span(pilot, rate, longest_measurement_s, shortest_signal_s);
+    const std::array<std::size_t, 2> both = {layout.composite_channel, layout.subcarrier_channel};
+    const std::vector<std::vector<double>> samples = file.read_stretch(both, analysed);
+    analysis.calibration = analyse_calibration(
+        {layout, rate, analysed, samples[0], samples[1], pilot.peak, subcarrier.peak});
     analysis.verdict = judge_calibration(*analysis.calibration);
   } else {
-    analysis.multiplex = analyse_multiplex(audio, layout.composite_channel);
-    analysis.verdict = judge_multiplex(*analysis.multiplex);
+    const std::size_t channel = layout.composite_channel;
+    const SampleSpan analysed =
+        choose_measurement_span(levels[channel], rate, longest_measurement_s, shortest_signal_s);
+    analysis.multiplex =
+        analyse_multiplex(read(channel, analysed), rate, channel, analysed, levels[channel].peak);
+    analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
+                                           request.full_deviation_khz);
+    analysis.verdict =
+        judge_multiplex(*analysis.multiplex, *analysis.mpx_power, request.power_limit_dbr);
   }
   return analysis;
 }

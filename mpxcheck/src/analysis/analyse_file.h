@@ -5,10 +5,19 @@
 #include <string>
 
 #include "analysis/calibration_analysis.h"
+#include "analysis/mpx_power.h"
 #include "analysis/multiplex_analysis.h"
 #include "analysis/verdict.h"
 
-// Everything mpxcheck found out about one file: a multiplex measurement or a calibration one.
+// What to measure and hold the file to.
+struct AnalysisRequest {
+  std::optional<int> channel;  // 1-based composite channel; empty: find it
+  double full_deviation_khz = default_full_deviation_khz;  // what full scale (100 %) stands for
+  std::optional<double> power_limit_dbr;                   // MPX power limit for the verdict
+};
+
+// Everything mpxcheck found out about one file: a multiplex measurement (with its MPX power) or a
+// calibration one.
 struct Analysis {
   std::string file_name;
   std::string container;
@@ -16,11 +25,13 @@ struct Analysis {
   double sample_rate_hz = 0;
   std::size_t channel_count = 0;
   double duration_s = 0;
+  double full_deviation_khz = default_full_deviation_khz;
   std::optional<MultiplexMeasurement> multiplex;
+  std::optional<MpxPower> mpx_power;
   std::optional<CalibrationMeasurement> calibration;
   Verdict verdict;
 };
 
-// Reads and measures `path`; `channel` (1-based) names the composite channel if given. Throws
-// CheckError with the reason when the file cannot be analysed.
-Analysis analyse_file(const std::filesystem::path& path, std::optional<int> channel);
+// Reads and measures `path` in one pass over its samples, then reads back only the few seconds
+// it analyses. Throws CheckError with the reason when the file cannot be analysed.
+Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request);

@@ -32,21 +32,16 @@ ToneFit fit_tone(std::span<const double> samples, double rate_hz, double estimat
 
 }  // namespace
 
-CalibrationMeasurement analyse_calibration(const AudioFile& audio, const ChannelLayout& layout) {
+CalibrationMeasurement analyse_calibration(const CalibrationInput& input) {
   CalibrationMeasurement m;
-  m.pilot_channel = layout.composite_channel;
-  m.subcarrier_channel = layout.subcarrier_channel;
-  const std::vector<double>& pilot_all = audio.channels.at(m.pilot_channel);
-  const std::vector<double>& subcarrier_all = audio.channels.at(m.subcarrier_channel);
-  const double rate = audio.sample_rate_hz;
-  m.pilot_channel_peak = peak_magnitude(pilot_all);
-  m.subcarrier_channel_peak = peak_magnitude(subcarrier_all);
-  // Both tones are measured over the same stretch so that their phases share one time origin.
-  m.analysed = choose_measurement_span(pilot_all, rate, longest_measurement_s, shortest_signal_s);
-  const auto pilot_samples =
-      std::span<const double>(pilot_all).subspan(m.analysed.begin, m.analysed.size());
-  const auto subcarrier_samples =
-      std::span<const double>(subcarrier_all).subspan(m.analysed.begin, m.analysed.size());
+  m.pilot_channel = input.layout.composite_channel;
+  m.subcarrier_channel = input.layout.subcarrier_channel;
+  m.analysed = input.analysed;
+  m.pilot_channel_peak = input.pilot_channel_peak;
+  m.subcarrier_channel_peak = input.subcarrier_channel_peak;
+  const double rate = input.sample_rate_hz;
+  const std::span<const double> pilot_samples = input.pilot_samples;
+  const std::span<const double> subcarrier_samples = input.subcarrier_samples;
   m.pilot_spectrum = averaged_spectrum(pilot_samples, rate);
   m.subcarrier_spectrum = averaged_spectrum(subcarrier_samples, rate);
 

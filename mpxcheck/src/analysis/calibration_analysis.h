@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "analysis/channel_layout.h"
 #include "analysis/signal_span.h"
 #include "analysis/spectrum.h"
-#include "reading/audio_file.h"
 
 // A calibration file holds the 38 kHz subcarrier alone in one channel and the 19 kHz pilot alone
 // in another, so that the phase between them can be set on an oscilloscope or measured here.
@@ -26,4 +26,16 @@ struct CalibrationMeasurement {
   Spectrum subcarrier_spectrum;
 };
 
-CalibrationMeasurement analyse_calibration(const AudioFile& audio, const ChannelLayout& layout);
+// The stretch of both channels chosen by choose_measurement_span on the 19 kHz channel, measured
+// over the same samples so that the two tones' phases share one time origin.
+struct CalibrationInput {
+  ChannelLayout layout;
+  double sample_rate_hz = 0;
+  SampleSpan analysed;
+  std::span<const double> pilot_samples;
+  std::span<const double> subcarrier_samples;
+  double pilot_channel_peak = 0;  // of the whole channels
+  double subcarrier_channel_peak = 0;
+};
+
+CalibrationMeasurement analyse_calibration(const CalibrationInput& input);

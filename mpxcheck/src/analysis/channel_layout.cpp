@@ -18,14 +18,13 @@ struct ChannelSurvey {
   std::optional<SpectralPeak> strongest;  // over the whole band
 };
 
-ChannelSurvey survey_channel(const std::vector<double>& samples, double rate_hz) {
+ChannelSurvey survey_channel(const ChannelLevels& levels, double rate_hz, std::size_t channel,
+                             const StretchReader& read) {
   ChannelSurvey survey;
-  const std::optional<SampleSpan> signal = find_signal(samples, rate_hz);
-  if (!signal) return survey;
+  if (!levels.signal) return survey;
   survey.silent = false;
-  const SampleSpan part = middle_part(*signal, longest_measurement_s, rate_hz);
-  const Spectrum spectrum =
-      averaged_spectrum(std::span<const double>(samples).subspan(part.begin, part.size()), rate_hz);
+  const SampleSpan part = middle_part(*levels.signal, longest_measurement_s, rate_hz);
+  const Spectrum spectrum = averaged_spectrum(read(channel, part), rate_hz);
   survey.strongest = strongest_peak(spectrum, tone_lowest_hz, 0.5 * rate_hz);
   const double low = pilot_frequency_hz - pilot_search_half_width_hz;
   const double high = pilot_frequency_hz + pilot_search_half_width_hz;
@@ -46,8 +45,9 @@ bool holds_subcarrier_tone(const ChannelSurvey& survey, double pilot_hz) {
 
 }  // namespace
 
-ChannelLayout find_layout(const AudioFile& audio, std::optional<int> requested_channel) {
-  const std::size_t count = audio.channels.size();
+ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_rate_hz,
+                          const StretchReader& read, std::optional<int> requested_channel) {
+  const std::size_t count = levels.size();
   const std::string pilot_text = "no 19 kHz pilot found";
   if (requested_channel) {
     const auto index = static_cast<std::size_t>(*requested_channel - 1);
@@ -56,7 +56,7 @@ ChannelLayout find_layout(const AudioFile& audio, std::optional<int> requested_c
                        " asked for, but the file has " + std::to_string(count) + " channel" +
                        (count == 1 ? "" : "s"));
     }
-    const ChannelSurvey survey = survey_channel(audio.channels[index], audio.sample_rate_hz);
+    const ChannelSurvey survey = survey_channel(levels[index], sample_rate_hz, index, read);
     if (survey.silent) {
       throw CheckError("channel " + std::to_string(*requested_channel) + " holds only silence");
     }
@@ -67,8 +67,8 @@ ChannelLayout find_layout(const AudioFile& audio, std::optional<int> requested_c
   }
 
   std::vector<ChannelSurvey> surveys;
-  for (const auto& channel : audio.channels) {
-    surveys.push_back(survey_channel(channel, audio.sample_rate_hz));
+  for (std::size_t c = 0; c < count; ++c) {
+    surveys.push_back(survey_channel(levels[c], sample_rate_hz, c, read));
   }
   std::optional<std::size_t> pilot_channel;
   bool any_signal = false;

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
+#include <vector>
 
-#include "reading/audio_file.h"
+#include "analysis/channel_levels.h"
+#include "analysis/signal_span.h"
 
 // Which channel holds what. A multiplex file carries the composite signal (with its 19 kHz
 // pilot) in one channel; an mpxtone tone file puts it in channel 2 beside the sum signal in
@@ -19,6 +23,11 @@ struct ChannelLayout {
 inline constexpr double calibration_tone_tolerance_hz = 5.0;
 inline constexpr double calibration_tone_minimum_amplitude = 1e-2;
 
-// Finds the layout, or, when `requested_channel` (1-based) is given, takes that channel as the
-// composite. Throws CheckError when there is only silence or no pilot.
-ChannelLayout find_layout(const AudioFile& audio, std::optional<int> requested_channel);
+// Reads the samples of one channel (0-based) over a stretch of the file.
+using StretchReader = std::function<std::vector<double>(std::size_t channel, SampleSpan span)>;
+
+// Finds the layout from each channel's levels and a few seconds from the middle of its signal,
+// or, when `requested_channel` (1-based) is given, takes that channel as the composite. Throws
+// CheckError when there is only silence or no pilot.
+ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_rate_hz,
+                          const StretchReader& read, std::optional<int> requested_channel);

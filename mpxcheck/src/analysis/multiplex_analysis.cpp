@@ -113,15 +113,13 @@ void decode_tone(const WindowedSpan& span, double pilot_hz, Phasor pilot, double
 
 }  // namespace
 
-MultiplexMeasurement analyse_multiplex(const AudioFile& audio, std::size_t channel) {
+MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double rate,
+                                       std::size_t channel, SampleSpan analysed,
+                                       double composite_peak) {
   MultiplexMeasurement m;
   m.channel = channel;
-  const std::vector<double>& all = audio.channels.at(channel);
-  const double rate = audio.sample_rate_hz;
-  m.composite_peak = peak_magnitude(all);
-  m.analysed = choose_measurement_span(all, rate, longest_measurement_s, shortest_signal_s);
-  const std::span<const double> samples =
-      std::span<const double>(all).subspan(m.analysed.begin, m.analysed.size());
+  m.analysed = analysed;
+  m.composite_peak = composite_peak;
   m.spectrum = averaged_spectrum(samples, rate);
 
   const std::optional<SpectralPeak> pilot_peak =

@@ -2,10 +2,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 
 #include "analysis/signal_span.h"
 #include "analysis/spectrum.h"
-#include "reading/audio_file.h"
 
 // What a stereo decoder locked to the pilot makes of a composite signal
 //   c(t) = A·[(L+R)/2 + (L-R)/2 · g·sin(2·ωp·t + φ)] + P·sin(ωp·t)
@@ -40,4 +40,8 @@ inline constexpr double separation_ceiling_db = 200.0;
 // A sum or difference part weaker than this, relative to the whole tone, counts as absent.
 inline constexpr double part_presence_ratio = 1e-4;  // -80 dB
 
-MultiplexMeasurement analyse_multiplex(const AudioFile& audio, std::size_t channel);
+// Measures `samples`, the stretch `analysed` of the composite channel (0-based `channel`) chosen
+// by choose_measurement_span; `composite_peak` is the whole channel's largest sample magnitude.
+MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double rate,
+                                       std::size_t channel, SampleSpan analysed,
+                                       double composite_peak);

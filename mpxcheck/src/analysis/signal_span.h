@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 
+struct ChannelLevels;
+
 // A stretch of sample indices [begin, end).
 struct SampleSpan {
   std::size_t begin = 0;
@@ -12,8 +14,8 @@ struct SampleSpan {
   std::size_t size() const { return end - begin; }
 };
 
-// The largest sample magnitude.
-double peak_magnitude(std::span<const double> samples);
+// The whole number of samples nearest to `seconds`, at least one.
+std::size_t samples_in(double seconds, double sample_rate_hz);
 
 // Samples below this magnitude count as digital silence: -80 dBFS, three least significant bits
 // of a 16-bit file, so that dither alone is still silence.
@@ -32,13 +34,17 @@ std::optional<SampleSpan> find_signal(std::span<const double> samples, double sa
 inline constexpr double level_block_s = 0.05;
 inline constexpr double steady_tolerance_db = 1.0;
 inline constexpr double minimum_steady_s = 0.25;
+// From the sums of squares of the consecutive blocks of `block_samples` from signal.begin.
+SampleSpan find_steady_part(std::span<const double> block_energy, std::size_t block_samples,
+                            SampleSpan signal);
+// The same from the samples themselves.
 SampleSpan find_steady_part(std::span<const double> samples, SampleSpan signal,
                             double sample_rate_hz);
 
 // At most `longest_s` seconds from the middle of `span`.
 SampleSpan middle_part(SampleSpan span, double longest_s, double sample_rate_hz);
 
-// The stretch of `samples` to measure: the steady part of the signal, at most longest_s from its
+// The stretch of a channel to measure: the steady part of its signal, at most longest_s from its
 // middle. Throws CheckError when the channel is silent or holds less than shortest_s of signal.
-SampleSpan choose_measurement_span(std::span<const double> samples, double sample_rate_hz,
+SampleSpan choose_measurement_span(const ChannelLevels& levels, double sample_rate_hz,
                                    double longest_s, double shortest_s);

@@ -29,7 +29,8 @@ void judge_peak(const char* what, double peak, Verdict& verdict) {
 
 }  // namespace
 
-Verdict judge_multiplex(const MultiplexMeasurement& m) {
+Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
+                        std::optional<double> power_limit_dbr) {
   Verdict verdict;
   judge_pilot_frequency(m.pilot_frequency_hz, verdict);
   const double pilot_percent = as_printed(m.pilot_level * 100.0);
@@ -39,6 +40,11 @@ Verdict judge_multiplex(const MultiplexMeasurement& m) {
                                            pilot_level_max_percent));
   }
   judge_peak("composite", m.composite_peak, verdict);
+  // As printed, to two decimals.
+  if (power_limit_dbr && std::round(power.max_dbr * 100.0) / 100.0 > *power_limit_dbr) {
+    verdict.failures.push_back(format_text("MPX power %+.2f dBr above the limit of %+.2f dBr",
+                                           power.max_dbr, *power_limit_dbr));
+  }
   return verdict;
 }
 

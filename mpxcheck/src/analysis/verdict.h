@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/calibration_analysis.h"
+#include "analysis/mpx_power.h"
 #include "analysis/multiplex_analysis.h"
 
 // The outcome of holding a measurement against the broadcast tolerances in broadcast.h.
@@ -13,8 +15,10 @@ struct Verdict {
   bool pass() const { return failures.empty(); }
 };
 
-// Pilot frequency, pilot level and composite peak.
-Verdict judge_multiplex(const MultiplexMeasurement& m);
+// Pilot frequency, pilot level and composite peak, and the largest 60-s MPX power when a limit
+// is given (test tones exceed 0 dBr by design, so there is none by default).
+Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
+                        std::optional<double> power_limit_dbr);
 // Pilot frequency and the peaks of both channels; a calibration pilot is loud on purpose, so its
 // level is not judged.
 Verdict judge_calibration(const CalibrationMeasurement& m);

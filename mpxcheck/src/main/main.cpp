@@ -14,6 +14,7 @@
 #include "main/options.h"
 #include "os/utf8_path.h"
 #include "reporting/plot_request.h"
+#include "reporting/power_plot.h"
 #include "reporting/replace_file.h"
 #include "reporting/report.h"
 #include "reporting/svg_plot.h"
@@ -41,13 +42,27 @@ bool is_the_input(const std::string& plot, const std::string& input) {
 }
 
 // The plot's error, if writing it failed.
-std::optional<std::string> write_plot(const std::string& path, const Analysis& analysis) {
+std::optional<std::string> write_plot(const std::string& path, const std::string& svg) {
   try {
-    replace_file(path_from_utf8(path), render_spectrum_svg(plot_for(analysis)));
+    replace_file(path_from_utf8(path), svg);
   } catch (const CheckError& error) {
     return path + ": " + error.what();
   }
   return std::nullopt;
+}
+
+std::optional<std::string> write_power_plot(const std::string& path, const Analysis& analysis,
+                                            std::optional<double> limit_dbr) {
+  if (!analysis.mpx_power) {
+    return path + ": no MPX power to plot: a calibration file carries no multiplex signal";
+  }
+  PowerPlot plot;
+  plot.title = analysis.file_name + ", MPX power (ITU-R BS.412, 60-s windows) and peak deviation";
+  plot.power = &*analysis.mpx_power;
+  plot.duration_s = analysis.duration_s;
+  plot.full_deviation_khz = analysis.full_deviation_khz;
+  plot.limit_dbr = limit_dbr;
+  return write_plot(path, render_power_svg(plot));
 }
 
 // Everything but the catch-all: checks the options, analyses, prints, writes the plot.
@@ -62,12 +77,20 @@ int run(const std::vector<std::string>& arguments) {
     std::cout << usage_text << '\n';
     return exit_pass;
   }
-  if (options.plot_path && is_the_input(*options.plot_path, options.input_path)) {
-    return fail(*options.plot_path + ": is the input file; the plot would overwrite it");
+  for (const std::optional<std::string>& plot : {options.plot_path, options.plot_power_path}) {
+    if (plot && is_the_input(*plot, options.input_path)) {
+      return fail(*plot + ": is the input file; the plot would overwrite it");
+    }
+  }
+  if (options.plot_path && options.plot_power_path &&
+      path_from_utf8(*options.plot_path).lexically_normal() ==
+          path_from_utf8(*options.plot_power_path).lexically_normal()) {
+    return fail(*options.plot_path + ": named for both --plot and --plot-power");
   }
   Analysis analysis;
   try {
-    analysis = analyse_file(path_from_utf8(options.input_path), options.channel);
+    analysis = analyse_file(path_from_utf8(options.input_path),
+                            {options.channel, options.deviation_khz, options.power_limit_dbr});
   } catch (const CheckError& error) {
     return fail(options.input_path + ": " + error.what());
   } catch (const std::bad_alloc&) {
@@ -76,10 +99,21 @@ int run(const std::vector<std::string>& arguments) {
     return fail(options.input_path + ": " + error.what());
   }
   // The analysis stands even when its plot cannot be written: the report comes first.
-  const std::optional<std::string> plot_error =
-      options.plot_path ? write_plot(*options.plot_path, analysis) : std::nullopt;
+  std::vector<std::string> plot_errors;
+  if (options.plot_path) {
+    if (auto error = write_plot(*options.plot_path, render_spectrum_svg(plot_for(analysis)))) {
+      plot_errors.push_back(*error);
+    }
+  }
+  if (options.plot_power_path) {
+    if (auto error =
+            write_power_plot(*options.plot_power_path, analysis, options.power_limit_dbr)) {
+      plot_errors.push_back(*error);
+    }
+  }
   std::cout << (options.json ? json_report(analysis) : text_report(analysis)) << std::flush;
-  if (plot_error) return fail(*plot_error);
+  for (const std::string& error : plot_errors) fail(error);
+  if (!plot_errors.empty()) return exit_cannot_analyse;
   return analysis.verdict.pass() ? exit_pass : exit_out_of_tolerance;
 }
 

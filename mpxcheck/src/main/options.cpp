@@ -1,6 +1,7 @@
 #include "main/options.h"
 
 #include <charconv>
+#include <cmath>
 
 #include "check_error.h"
 
@@ -14,6 +15,16 @@ int parse_channel(const std::string& text) {
     throw CheckError("--channel needs a channel number from 1 up, not '" + text + "'");
   }
   return channel;
+}
+
+double parse_number(const std::string& option, const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (result.ec != std::errc{} || result.ptr != end || !std::isfinite(value)) {
+    throw CheckError(option + " needs a number, not '" + text + "'");
+  }
+  return value;
 }
 
 // Splits "--name=value" into name and value; a plain "--name" gives no value.
@@ -40,7 +51,9 @@ Options parse_options(std::span<const std::string> arguments) {
     }
     if (word.size() > 1 && word[0] == '-') {
       OptionWord option = split_option(word);
-      const bool takes_value = option.name == "--channel" || option.name == "--plot";
+      const bool takes_value = option.name == "--channel" || option.name == "--plot" ||
+                               option.name == "--deviation-khz" || option.name == "--power-limit" ||
+                               option.name == "--plot-power";
       if (takes_value && !option.value) {
         if (i + 1 >= arguments.size()) throw CheckError(option.name + " needs a value");
         option.value = arguments[++i];
@@ -50,6 +63,17 @@ Options parse_options(std::span<const std::string> arguments) {
       } else if (option.name == "--plot") {
         if (option.value->empty()) throw CheckError("--plot needs a file name");
         options.plot_path = *option.value;
+      } else if (option.name == "--plot-power") {
+        if (option.value->empty()) throw CheckError("--plot-power needs a file name");
+        options.plot_power_path = *option.value;
+      } else if (option.name == "--deviation-khz") {
+        options.deviation_khz = parse_number(option.name, *option.value);
+        if (options.deviation_khz <= 0) {
+          throw CheckError("--deviation-khz needs a deviation above 0 kHz, not '" + *option.value +
+                           "'");
+        }
+      } else if (option.name == "--power-limit") {
+        options.power_limit_dbr = parse_number(option.name, *option.value);
       } else if (option.name == "--json" && !option.value) {
         options.json = true;
       } else {

@@ -37,6 +37,15 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
+std::string json_number_array(const std::vector<double>& values) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += json_number(values[i]);
+  }
+  return out + "]";
+}
+
 std::string json_string_array(const std::vector<std::string>& texts) {
   std::string out = "[";
   for (std::size_t i = 0; i < texts.size(); ++i) {

@@ -15,6 +15,7 @@ struct JsonMember {
 std::string json_number(std::optional<double> value);
 // Always valid UTF-8: ill-formed bytes (a file name is not text) become U+FFFD.
 std::string json_string(std::string_view text);
+std::string json_number_array(const std::vector<double>& values);
 std::string json_string_array(const std::vector<std::string>& texts);
 
 // {"key": value, ...} with one member a line.

@@ -60,7 +60,7 @@ void analysed_line(Lines& out) {
           format_text("%.3f s to %.3f s", out[Key::analysed_start_s], out[Key::analysed_end_s]));
 }
 
-std::string multiplex_text(const Figures& figures) {
+std::string multiplex_text(const Figures& figures, double full_deviation_khz) {
   Lines out{figures, ""};
   out.add("composite channel", format_text("%.0f", out[Key::composite_channel]));
   analysed_line(out);
@@ -82,6 +82,18 @@ std::string multiplex_text(const Figures& figures) {
   out.add("difference gain error", Key::difference_gain_error_percent, "%+.3f %%");
   out.add_level("residual 38 kHz carrier", Key::residual_38k_percent);
   out.add_level("composite peak", Key::composite_peak_percent);
+  const double window_s = out[Key::mpx_power_window_s];
+  out.add("MPX power", format_text("%+.2f dBr", out[Key::mpx_power_max_dbr]) +
+                           (window_s < mpx_power_window_s
+                                ? format_text(" (whole file, %.3f s: shorter than %.0f s)",
+                                              window_s, mpx_power_window_s)
+                                : format_text(" (loudest %.0f s, from %.0f s)", window_s,
+                                              out[Key::mpx_power_max_start_s])));
+  out.add("peak deviation", format_text("%.2f kHz (100 %% = %.2f kHz)",
+                                        out[Key::peak_deviation_khz], full_deviation_khz));
+  out.add("overdeviation",
+          format_text("%.3f %% of the time above %.2f kHz", out[Key::overdeviation_percent_of_time],
+                      full_deviation_khz));
   return out.text;
 }
 
@@ -105,7 +117,8 @@ std::string calibration_text(const Figures& figures) {
 std::string text_report(const Analysis& analysis) {
   const Figures figures = figures_of(analysis);
   std::string out = header_lines(analysis);
-  out += analysis.calibration ? calibration_text(figures) : multiplex_text(figures);
+  out += analysis.calibration ? calibration_text(figures)
+                              : multiplex_text(figures, analysis.full_deviation_khz);
   return out + verdict_line(analysis.verdict);
 }
 
@@ -118,6 +131,9 @@ std::string json_report(const Analysis& analysis) {
     const Key key = static_cast<Key>(i);
     members.push_back({std::string(key_name(key)), json_number(figures[key])});
   }
+  members.push_back({"mpx_power_series_dbr", analysis.mpx_power
+                                                 ? json_number_array(analysis.mpx_power->series_dbr)
+                                                 : "null"});
   members.push_back({"verdict", json_string(analysis.verdict.pass() ? "pass" : "fail")});
   members.push_back({"failures", json_string_array(analysis.verdict.failures)});
   return json_object(members);

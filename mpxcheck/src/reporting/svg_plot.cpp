@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "reporting/utf8_text.h"
-#include "text_format.h"
+#include "reporting/svg_text.h"
 
 namespace {
 
@@ -22,32 +21,6 @@ constexpr double label_row_px = 13;
 constexpr int label_rows = 4;
 constexpr double label_char_px = 6.2;  // average advance of an 11 px sans-serif character
 
-std::string number(double value) { return format_text("%.1f", value); }
-
-// Text as XML character data: well-formed UTF-8 of the code points XML allows, markup escaped.
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : as_utf8(text, is_xml_char)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
 double x_of(double frequency_hz) {
   return left_px + (right_px - left_px) * frequency_hz / plot_top_frequency_hz;
 }
@@ -60,28 +33,28 @@ double y_of(double dbfs) {
 std::string grid() {
   std::string out = "<g stroke=\"#d0d0d0\" stroke-width=\"1\">\n";
   for (double f = 0; f <= plot_top_frequency_hz; f += frequency_grid_hz) {
-    out += "<line x1=\"" + number(x_of(f)) + "\" y1=\"" + number(top_px) + "\" x2=\"" +
-           number(x_of(f)) + "\" y2=\"" + number(bottom_px) + "\"/>\n";
+    out += "<line x1=\"" + svg_number(x_of(f)) + "\" y1=\"" + svg_number(top_px) + "\" x2=\"" +
+           svg_number(x_of(f)) + "\" y2=\"" + svg_number(bottom_px) + "\"/>\n";
   }
   for (double db = 0; db >= plot_floor_dbfs; db -= level_grid_db) {
-    out += "<line x1=\"" + number(left_px) + "\" y1=\"" + number(y_of(db)) + "\" x2=\"" +
-           number(right_px) + "\" y2=\"" + number(y_of(db)) + "\"/>\n";
+    out += "<line x1=\"" + svg_number(left_px) + "\" y1=\"" + svg_number(y_of(db)) + "\" x2=\"" +
+           svg_number(right_px) + "\" y2=\"" + svg_number(y_of(db)) + "\"/>\n";
   }
   out += "</g>\n<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\">\n";
   for (double f = 0; f <= plot_top_frequency_hz; f += frequency_grid_hz) {
-    out += "<text x=\"" + number(x_of(f)) + "\" y=\"" + number(bottom_px + 16) +
+    out += "<text x=\"" + svg_number(x_of(f)) + "\" y=\"" + svg_number(bottom_px + 16) +
            "\" text-anchor=\"middle\">" + std::to_string(std::lround(f / 1000.0)) + "</text>\n";
   }
   for (double db = 0; db >= plot_floor_dbfs; db -= level_grid_db) {
-    out += "<text x=\"" + number(left_px - 6) + "\" y=\"" + number(y_of(db) + 4) +
+    out += "<text x=\"" + svg_number(left_px - 6) + "\" y=\"" + svg_number(y_of(db) + 4) +
            "\" text-anchor=\"end\">" + std::to_string(static_cast<int>(db)) + "</text>\n";
   }
-  out += "<text x=\"" + number(0.5 * (left_px + right_px)) + "\" y=\"" + number(bottom_px + 36) +
-         "\" text-anchor=\"middle\">frequency (kHz)</text>\n";
-  out += "<text transform=\"translate(18 " + number(0.5 * (top_px + bottom_px)) +
+  out += "<text x=\"" + svg_number(0.5 * (left_px + right_px)) + "\" y=\"" +
+         svg_number(bottom_px + 36) + "\" text-anchor=\"middle\">frequency (kHz)</text>\n";
+  out += "<text transform=\"translate(18 " + svg_number(0.5 * (top_px + bottom_px)) +
          ") rotate(-90)\" text-anchor=\"middle\">level (dBFS)</text>\n</g>\n";
-  out += "<rect x=\"" + number(left_px) + "\" y=\"" + number(top_px) + "\" width=\"" +
-         number(right_px - left_px) + "\" height=\"" + number(bottom_px - top_px) +
+  out += "<rect x=\"" + svg_number(left_px) + "\" y=\"" + svg_number(top_px) + "\" width=\"" +
+         svg_number(right_px - left_px) + "\" height=\"" + svg_number(bottom_px - top_px) +
          "\" fill=\"none\" stroke=\"#333\"/>\n";
   return out;
 }
@@ -102,7 +75,7 @@ std::string trace_path(const PlotTrace& trace) {
       strongest = std::max(strongest, s.amplitude[k]);
     }
     const double dbfs = 20.0 * std::log10(std::max(strongest, 1e-12));
-    points += number(x_of(low_hz + 0.5 * column_hz)) + "," + number(y_of(dbfs)) + " ";
+    points += svg_number(x_of(low_hz + 0.5 * column_hz)) + "," + svg_number(y_of(dbfs)) + " ";
   }
   return "<polyline class=\"trace\" fill=\"none\" stroke=\"" + trace.colour +
          "\" stroke-width=\"1.2\" points=\"" + points + "\"/>\n";
@@ -124,15 +97,15 @@ std::string markers(std::vector<PlotMarker> list) {
     while (row + 1 < label_rows && row_end[row] > centre - half_width) ++row;
     row_end[row] = centre + half_width + 6;
     const double y = first_label_row_px + label_row_px * row;
-    out += "<text x=\"" + number(centre) + "\" y=\"" + number(y) +
+    out += "<text x=\"" + svg_number(centre) + "\" y=\"" + svg_number(y) +
            "\" text-anchor=\"middle\" font-family=\"sans-serif\" font-size=\"11\" "
            "fill=\"#c03030\">" +
-           escaped(m.label) + "</text>\n";
+           svg_escaped(m.label) + "</text>\n";
     out +=
         "<polyline fill=\"none\" stroke=\"#c03030\" stroke-width=\"1\" "
         "stroke-dasharray=\"4 3\" points=\"" +
-        number(centre) + "," + number(y + 3) + " " + number(x) + "," + number(top_px) + " " +
-        number(x) + "," + number(bottom_px) + "\"/>\n";
+        svg_number(centre) + "," + svg_number(y + 3) + " " + svg_number(x) + "," +
+        svg_number(top_px) + " " + svg_number(x) + "," + svg_number(bottom_px) + "\"/>\n";
   }
   return out;
 }
@@ -142,9 +115,9 @@ std::string legend(const std::vector<PlotTrace>& traces) {
   const double y = 22;
   double x = right_px;
   for (auto trace = traces.rbegin(); trace != traces.rend(); ++trace) {
-    out += "<text x=\"" + number(x) + "\" y=\"" + number(y) +
+    out += "<text x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) +
            "\" text-anchor=\"end\" font-family=\"sans-serif\" font-size=\"12\" fill=\"" +
-           trace->colour + "\">" + escaped(trace->label) + "</text>\n";
+           trace->colour + "\">" + svg_escaped(trace->label) + "</text>\n";
     x -= 12.0 + 7.0 * static_cast<double>(trace->label.size());
   }
   return out;
@@ -154,12 +127,12 @@ std::string legend(const std::vector<PlotTrace>& traces) {
 
 std::string render_spectrum_svg(const SpectrumPlot& plot) {
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width_px) + "\" height=\"" +
-         number(height_px) + "\" viewBox=\"0 0 " + number(width_px) + " " + number(height_px) +
-         "\">\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(width_px) +
+         "\" height=\"" + svg_number(height_px) + "\" viewBox=\"0 0 " + svg_number(width_px) + " " +
+         svg_number(height_px) + "\">\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  out += "<text x=\"" + number(left_px) + "\" y=\"22\" font-family=\"sans-serif\" " +
-         "font-size=\"14\" fill=\"#111\">" + escaped(plot.title) + "</text>\n";
+  out += "<text x=\"" + svg_number(left_px) + "\" y=\"22\" font-family=\"sans-serif\" " +
+         "font-size=\"14\" fill=\"#111\">" + svg_escaped(plot.title) + "</text>\n";
   out += grid();
   for (const PlotTrace& trace : plot.traces) {
     if (trace.spectrum != nullptr && !trace.spectrum->amplitude.empty()) out += trace_path(trace);

@@ -1,11 +1,11 @@
-#include "reading/audio_file.h"
+#include "reading/sound_file.h"
 
 #include <sndfile.h>
 
 #include <cerrno>
 #include <cmath>
 #include <fstream>
-#include <memory>
+#include <limits>
 #include <optional>
 #include <system_error>
 
@@ -14,11 +14,6 @@
 #include "reading/riff_check.h"
 
 namespace {
-
-struct SndfileCloser {
-  void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 
 std::optional<std::string> container_name(int format) {
   switch (format & SF_FORMAT_TYPEMASK) {
@@ -74,59 +69,78 @@ void require_readable_file(const std::filesystem::path& path) {
   }
 }
 
+// A sample that is not a number (NaN, infinity) has no level; larger finite ones are measured.
+bool all_finite(std::span<const double> samples) {
+  constexpr double largest = std::numeric_limits<double>::max();
+  bool finite = true;
+  for (const double sample : samples) finite &= std::abs(sample) <= largest;
+  return finite;
+}
+
 }  // namespace
 
-AudioFile read_audio_file(const std::filesystem::path& path) {
+void SndfileCloser::operator()(sf_private_tag* file) const { sf_close(file); }
+
+SoundFile::SoundFile(const std::filesystem::path& path) {
   require_readable_file(path);
   const RiffFinding riff = check_riff_file(path);
   if (!riff.is_wave) throw CheckError("not a WAV file (no RIFF/RF64 WAVE header)");
   if (!riff.problem.empty()) throw CheckError(riff.problem);
 
   SF_INFO info{};
-  SndfileHandle file(open_sound_file(path, &info));
-  if (!file) throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(nullptr));
-
-  AudioFile audio;
+  file_.reset(open_sound_file(path, &info));
+  if (!file_) throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(nullptr));
   const std::optional<std::string> container = container_name(info.format);
   const std::optional<std::string> sample_format = sample_format_name(info.format);
   if (!container) throw CheckError("not a WAV file");
   if (!sample_format) throw CheckError("unsupported sample format (not PCM or float)");
-  audio.container = *container;
-  audio.sample_format = *sample_format;
-  audio.sample_rate_hz = info.samplerate;
-  if (audio.sample_rate_hz < minimum_sample_rate_hz) {
-    throw CheckError("sample rate " + format_rate(audio.sample_rate_hz) + " is below " +
+  format_.container = *container;
+  format_.sample_format = *sample_format;
+  format_.sample_rate_hz = info.samplerate;
+  if (info.samplerate < minimum_sample_rate_hz) {
+    throw CheckError("sample rate " + format_rate(info.samplerate) + " is below " +
                      format_rate(minimum_sample_rate_hz) + " (the stereo subband reaches 53 kHz)");
   }
   if (info.channels < 1 || info.frames < 1) throw CheckError("the file holds no samples");
+  format_.channel_count = static_cast<std::size_t>(info.channels);
+  format_.frames = static_cast<std::size_t>(info.frames);
+}
 
-  const auto channel_count = static_cast<std::size_t>(info.channels);
-  const auto frame_count = static_cast<std::size_t>(info.frames);
-  audio.channels.assign(channel_count, std::vector<double>());
-  for (auto& channel : audio.channels) channel.reserve(frame_count);
+SoundFile::~SoundFile() = default;
 
-  constexpr sf_count_t frames_per_read = 16384;
-  std::vector<double> interleaved(static_cast<std::size_t>(frames_per_read) * channel_count);
-  for (;;) {
-    const sf_count_t got = sf_readf_double(file.get(), interleaved.data(), frames_per_read);
-    if (got <= 0) break;
-    for (std::size_t frame = 0; frame < static_cast<std::size_t>(got); ++frame) {
-      for (std::size_t c = 0; c < channel_count; ++c) {
-        audio.channels[c].push_back(interleaved[frame * channel_count + c]);
+std::size_t SoundFile::read(std::span<double> interleaved) {
+  const auto wanted = static_cast<sf_count_t>(interleaved.size() / format_.channel_count);
+  const sf_count_t got = sf_readf_double(file_.get(), interleaved.data(), wanted);
+  if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
+    throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(file_.get()));
+  }
+  const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+  if (!all_finite(interleaved.first(frames * format_.channel_count))) {
+    throw CheckError("the file holds samples that are not numbers");
+  }
+  return frames;
+}
+
+std::vector<std::vector<double>> SoundFile::read_stretch(std::span<const std::size_t> channels,
+                                                         SampleSpan span) {
+  if (sf_seek(file_.get(), static_cast<sf_count_t>(span.begin), SEEK_SET) < 0) {
+    throw CheckError(std::string("cannot seek in the WAV file: ") + sf_strerror(file_.get()));
+  }
+  std::vector<std::vector<double>> out(channels.size());
+  for (auto& channel : out) channel.reserve(span.size());
+  constexpr std::size_t frames_per_read = 16384;
+  std::vector<double> interleaved(frames_per_read * format_.channel_count);
+  std::size_t left = span.size();
+  while (left > 0) {
+    const std::size_t wanted = std::min(left, frames_per_read);
+    const std::size_t got = read(std::span(interleaved).first(wanted * format_.channel_count));
+    if (got == 0) throw CheckError("truncated: the file ended before its declared length");
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      for (std::size_t frame = 0; frame < got; ++frame) {
+        out[c].push_back(interleaved[frame * format_.channel_count + channels[c]]);
       }
     }
+    left -= got;
   }
-  if (sf_error(file.get()) != SF_ERR_NO_ERROR) {
-    throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(file.get()));
-  }
-  if (audio.frames() < frame_count) {
-    throw CheckError("truncated: " + std::to_string(audio.frames()) + " of " +
-                     std::to_string(frame_count) + " frames could be read");
-  }
-  for (const auto& channel : audio.channels) {
-    for (const double sample : channel) {
-      if (!std::isfinite(sample)) throw CheckError("the file holds samples that are not numbers");
-    }
-  }
-  return audio;
+  return out;
 }

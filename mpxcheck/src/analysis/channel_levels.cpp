@@ -1,0 +1,105 @@
+#include "analysis/channel_levels.h"
+
+#include <algorithm>
+#include <cmath>
+
+LevelTracker::LevelTracker(int sample_rate_hz) {
+  silence_block_ = samples_in(silence_block_s, sample_rate_hz);
+  levels_.block_samples = samples_in(level_block_s, sample_rate_hz);
+  levels_.second_samples = static_cast<std::size_t>(sample_rate_hz);
+}
+
+// The samples go in runs that end where a silence block, a level block or a second ends, so
+// that the loop over a run's samples does nothing but sum and compare.
+void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) {
+  const double* sample = interleaved.data();
+  std::size_t left = (interleaved.size() + stride - 1) / stride;
+  while (left > 0) {
+    const bool in_signal = first_loud_block_.has_value();
+    std::size_t run = std::min({left, silence_block_ - in_silence_block_,
+                                levels_.second_samples - in_second_});
+    if (in_signal) run = std::min(run, levels_.block_samples - in_block_);
+    // Before the signal starts, the energy goes to the silence block: it opens the first level
+    // block if this silence block turns out to be loud.
+    double& level_energy = in_signal ? block_energy_ : silence_block_energy_;
+    double level_sum = level_energy;
+    double second_sum = second_energy_;
+    double largest = 0;
+    std::uint64_t over = 0;
+    for (std::size_t i = 0; i < run; ++i) {
+      const double value = sample[i * stride];
+      const double magnitude = std::abs(value);
+      const double square = value * value;
+      level_sum += square;
+      second_sum += square;
+      largest = std::max(largest, magnitude);
+      over += magnitude > 1.0 ? 1 : 0;
+    }
+    level_energy = level_sum;
+    second_energy_ = second_sum;
+    levels_.peak = std::max(levels_.peak, largest);
+    second_peak_ = std::max(second_peak_, largest);
+    silence_block_loud_ |= largest >= silence_threshold;
+    levels_.samples_over_full_scale += over;
+    sample += run * stride;
+    left -= run;
+    position_ += run;
+    in_silence_block_ += run;
+    in_second_ += run;
+    if (in_signal && (in_block_ += run) == levels_.block_samples) {
+      levels_.block_energy.push_back(block_energy_);
+      block_energy_ = 0;
+      in_block_ = 0;
+    }
+    if (in_second_ == levels_.second_samples) {
+      levels_.second_energy.push_back(second_energy_);
+      levels_.second_peak.push_back(second_peak_);
+      second_energy_ = 0;
+      second_peak_ = 0;
+      in_second_ = 0;
+    }
+    if (in_silence_block_ == silence_block_) end_silence_block();
+  }
+}
+
+// At the end of each silence block: the signal starts with the first block holding a sample at
+// or above the silence threshold and ends with the last. The level blocks start with the signal,
+// so the first loud block's energy, summed while it was not yet known to be loud, opens them.
+void LevelTracker::end_silence_block() {
+  if (silence_block_loud_) {
+    const std::size_t index = (position_ - 1) / silence_block_;
+    if (!first_loud_block_) {
+      first_loud_block_ = index;
+      block_energy_ = silence_block_energy_;
+      in_block_ = in_silence_block_;
+    }
+    last_loud_block_ = index;
+  }
+  silence_block_loud_ = false;
+  silence_block_energy_ = 0;
+  in_silence_block_ = 0;
+}
+
+ChannelLevels LevelTracker::finish() {
+  if (in_silence_block_ > 0) end_silence_block();
+  if (in_second_ > 0) {
+    levels_.second_energy.push_back(second_energy_);
+    levels_.second_peak.push_back(second_peak_);
+  }
+  if (first_loud_block_) {
+    const SampleSpan signal{*first_loud_block_ * silence_block_,
+                            std::min(position_, (last_loud_block_ + 1) * silence_block_)};
+    levels_.signal = signal;
+    levels_.block_energy.resize(
+        std::min(levels_.block_energy.size(), signal.size() / levels_.block_samples));
+  } else {
+    levels_.block_energy.clear();
+  }
+  return std::move(levels_);
+}
+
+ChannelLevels levels_of(std::span<const double> samples, int sample_rate_hz) {
+  LevelTracker tracker(sample_rate_hz);
+  tracker.add(samples);
+  return tracker.finish();
+}

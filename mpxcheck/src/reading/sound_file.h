@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/signal_span.h"
+
+// Lowest sample rate we analyse: the stereo subband around 38 kHz reaches 53 kHz, so the rate must
+// exceed 106 kHz; 128 kHz is the lowest common rate above that.
+inline constexpr double minimum_sample_rate_hz = 128000.0;
+
+// What a WAV file's header says.
+struct SoundFormat {
+  int sample_rate_hz = 0;
+  std::size_t channel_count = 0;
+  std::size_t frames = 0;
+  std::string container;      // "WAV", "WAV (extensible)", "RF64"
+  std::string sample_format;  // "24-bit integer", "32-bit float", ...
+};
+
+struct sf_private_tag;  // libsndfile's SNDFILE
+struct SndfileCloser {
+  void operator()(sf_private_tag* file) const;
+};
+
+// An open RIFF WAVE, extensible WAVE or RF64 file, read as doubles through libsndfile. Integer
+// samples are scaled by the format's own full scale (2^(bits-1): 32768 for 16-bit, 8388608 for
+// 24-bit), so 1.0 is digital full scale, the peak of the largest sine the format can hold (AES17
+// "dBFS"); float samples are taken as they are. A class because it guards the library's handle
+// and its read position.
+class SoundFile {
+ public:
+  // Throws CheckError with the reason when the file is missing or unreadable, is not a WAV file,
+  // is malformed or truncated, holds no samples or has too low a sample rate.
+  explicit SoundFile(const std::filesystem::path& path);
+  ~SoundFile();
+  SoundFile(const SoundFile&) = delete;
+  SoundFile& operator=(const SoundFile&) = delete;
+
+  const SoundFormat& format() const { return format_; }
+
+  // Reads up to interleaved.size() / channel_count frames from the current position into
+  // `interleaved` (frame by frame, channel by channel); returns the frames read, 0 at the end.
+  // Throws CheckError on a read error or a sample that is not a number.
+  std::size_t read(std::span<double> interleaved);
+
+  // The samples of `channels` (0-based) over `span`, one vector per channel: a stretch read back
+  // after the first pass, so that only it is ever held in memory.
+  std::vector<std::vector<double>> read_stretch(std::span<const std::size_t> channels,
+                                                SampleSpan span);
+
+ private:
+  std::unique_ptr<sf_private_tag, SndfileCloser> file_;
+  SoundFormat format_;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "analysis/mpx_power.h"
+
+struct PowerPlot {
+  std::string title;
+  const MpxPower* power = nullptr;
+  double duration_s = 0;
+  double full_deviation_khz = default_full_deviation_khz;
+  std::optional<double> limit_dbr;  // drawn as the limit; without it, the 0 dBr reference
+};
+
+// An SVG drawing of the MPX power of each 60-s window (at the window's middle) over time, with
+// the limit line, and below it the peak deviation of each second with the 100 % line.
+std::string render_power_svg(const PowerPlot& plot);
