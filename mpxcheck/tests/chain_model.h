@@ -1,11 +1,31 @@
-// The numpy model of a stereo chain, beside the test-file generator.
+// The numpy model of a stereo chain, beside the test-file generator, and what the tests that use
+// it share: numbers passed to it in full and read back from its JSON.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "reading/json_reader.h"
 #include "test_support.h"
 
 inline std::string stereo_chain_script() {
   return (std::filesystem::path(make_mpx_script).parent_path() / "stereo_chain.py").string();
+}
+
+// All 17 significant digits, so that a value survives the trip through text exactly.
+inline std::string exact_number_text(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// The number at `key` of a JSON object; a test failure (and NaN) when it is missing or not one.
+inline double number_at(const JsonNode& node, const char* key) {
+  const JsonNode* found = node.find(key);
+  EXPECT_TRUE(found != nullptr && found->kind == JsonNode::Kind::number) << key;
+  return found != nullptr && found->kind == JsonNode::Kind::number ? found->number : std::nan("");
 }

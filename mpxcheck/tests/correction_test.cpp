@@ -10,7 +10,6 @@
 #include <numbers>
 
 #include "chain_model.h"
-#include "reading/json_reader.h"
 
 namespace {
 
@@ -61,13 +60,9 @@ class CorrectionTest : public ::testing::TestWithParam<ChainCase> {
     std::vector<std::string> arguments = {python_exe, stereo_chain_script(), "predict", "--tone-hz",
                                           std::to_string(c.tone_hz)};
     arguments.insert(arguments.end(), c.chain.begin(), c.chain.end());
-    for (const auto& [option, value] :
-         {std::pair{"--phase-correction", trim.phase_correction_rad},
-          std::pair{"--amplitude-correction", trim.amplitude_correction}}) {
-      char text[40];
-      std::snprintf(text, sizeof text, "%.17g", value);
-      arguments.insert(arguments.end(), {option, text});
-    }
+    arguments.insert(arguments.end(),
+                     {"--phase-correction", exact_number_text(trim.phase_correction_rad),
+                      "--amplitude-correction", exact_number_text(trim.amplitude_correction)});
     const RunResult run = run_program(arguments, scratch);
     EXPECT_EQ(run.exit_status, 0) << run.err;
     return parse_json(run.out);
@@ -75,12 +70,6 @@ class CorrectionTest : public ::testing::TestWithParam<ChainCase> {
 
   ScratchDir scratch;
 };
-
-double number(const JsonNode& report, const char* key) {
-  const JsonNode* node = report.find(key);
-  EXPECT_TRUE(node != nullptr && node->kind == JsonNode::Kind::number) << key;
-  return node != nullptr ? node->number : NAN;
-}
 
 std::complex<double> phasor(const JsonNode& report, const char* key) {
   const JsonNode* node = report.find(key);
@@ -93,19 +82,19 @@ TEST_P(CorrectionTest, CorrectedTrimReachesTheBestSeparation) {
   const ChainCase& c = GetParam();
   SCOPED_TRACE(c.name);
   const JsonNode before = predict(c, c.played);
-  const ChainError error{number(before, "subcarrier_phase_deg"),
-                         number(before, "difference_gain_error_percent")};
+  const ChainError error{number_at(before, "subcarrier_phase_deg"),
+                         number_at(before, "difference_gain_error_percent")};
   const SubcarrierTrim trim = corrected_trim(c.played, error);
   EXPECT_LE(std::abs(trim.phase_correction_rad), std::numbers::pi);
 
   const JsonNode after = predict(c, trim);
-  const double lag_deg = number(before, "difference_lag_deg");
+  const double lag_deg = number_at(before, "difference_lag_deg");
   if (lag_deg == 0) {
-    EXPECT_GE(number(after, "separation_db"), corrected_separation_db);
+    EXPECT_GE(number_at(after, "separation_db"), corrected_separation_db);
   } else {
-    EXPECT_NEAR(number(after, "separation_db"), best_separation_db(-lag_deg, ceiling_db),
+    EXPECT_NEAR(number_at(after, "separation_db"), best_separation_db(-lag_deg, ceiling_db),
                 best_limit_db);
-    EXPECT_NEAR(number(before, "best_separation_db"), best_separation_db(-lag_deg, ceiling_db),
+    EXPECT_NEAR(number_at(before, "best_separation_db"), best_separation_db(-lag_deg, ceiling_db),
                 best_limit_db);
   }
   // The envelope's turn is found in the sidebands whatever the carrier's error.

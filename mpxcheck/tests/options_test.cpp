@@ -9,56 +9,98 @@ namespace {
 struct OptionCase {
   std::string name;
   std::vector<std::string> arguments;
-  std::string error;  // empty: accepted
-  Options expected;
+  std::string error;                     // empty: accepted
+  void (*expected)(Options&) = nullptr;  // fills in what differs from a default Options
 };
 
 const std::vector<OptionCase> option_cases = {
     // The file alone.
-    {"file_only",
-     {"a.wav"},
-     "",
-     {"a.wav", std::nullopt, std::nullopt, false, false, 75.0, std::nullopt, std::nullopt}},
+    {"file_only", {"a.wav"}, "", [](Options& o) { o.input_paths = {"a.wav"}; }},
     // Every option, in both spellings, before and after the file.
     {"all_options",
      {"--json", "--channel", "2", "a.wav", "--plot=p.svg"},
      "",
-     {"a.wav", 2, "p.svg", true, false, 75.0, std::nullopt, std::nullopt}},
+     [](Options& o) {
+       o.input_paths = {"a.wav"};
+       o.channel = 2;
+       o.plot_path = "p.svg";
+       o.json = true;
+     }},
     {"channel_with_equals",
      {"--channel=1", "a.wav"},
      "",
-     {"a.wav", 1, std::nullopt, false, false, 75.0, std::nullopt, std::nullopt}},
+     [](Options& o) {
+       o.input_paths = {"a.wav"};
+       o.channel = 1;
+     }},
     // Help needs no file.
-    {"help",
-     {"--help"},
-     "",
-     {"", std::nullopt, std::nullopt, false, true, 75.0, std::nullopt, std::nullopt}},
+    {"help", {"--help"}, "", [](Options& o) { o.help = true; }},
     // MPX power: full scale, limit and plot, in both spellings.
     {"power_options",
      {"a.wav", "--deviation-khz", "50", "--power-limit=-1.5", "--plot-power", "power.svg"},
      "",
-     {"a.wav", std::nullopt, std::nullopt, false, false, 50.0, -1.5, "power.svg"}},
+     [](Options& o) {
+       o.input_paths = {"a.wav"};
+       o.deviation_khz = 50.0;
+       o.power_limit_dbr = -1.5;
+       o.plot_power_path = "power.svg";
+     }},
+    // Several files, in the order given, with the alignment loop's options.
+    {"alignment",
+     {"l.wav", "--plot-separation", "s.svg", "r.wav", "--min-separation=40", "--reference-hz",
+      "400", "--settings", "Settings"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"l.wav", "r.wav"};
+       o.separation_plot_path = "s.svg";
+       o.min_separation_db = 40;
+       o.reference_hz = 400;
+       o.settings_path = "Settings";
+     }},
+    // A floor of 0 dB is allowed: every separation passes it.
+    {"manifest_and_zero_floor",
+     {"--manifest", "set.json", "rec.wav", "--min-separation", "0"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"rec.wav"};
+       o.manifest_path = "set.json";
+       o.min_separation_db = 0;
+     }},
     // Errors.
     {"deviation_zero",
      {"a.wav", "--deviation-khz", "0"},
-     "--deviation-khz needs a deviation above 0 kHz",
-     {}},
+     "--deviation-khz needs a deviation above 0 kHz"},
     {"deviation_text",
      {"a.wav", "--deviation-khz", "75k"},
-     "--deviation-khz needs a number, not '75k'",
-     {}},
-    {"power_limit_not_finite",
-     {"a.wav", "--power-limit", "inf"},
-     "--power-limit needs a number",
-     {}},
-    {"plot_power_without_value", {"a.wav", "--plot-power"}, "--plot-power needs a value", {}},
-    {"no_file", {"--json"}, "no input file given", {}},
-    {"two_files", {"a.wav", "b.wav"}, "one input file only", {}},
-    {"channel_zero", {"--channel", "0", "a.wav"}, "--channel needs a channel number", {}},
-    {"channel_text", {"--channel", "2x", "a.wav"}, "--channel needs a channel number", {}},
-    {"channel_without_value", {"a.wav", "--channel"}, "--channel needs a value", {}},
-    {"unknown_option", {"a.wav", "--verbose"}, "unknown option '--verbose'", {}},
-    {"json_with_value", {"a.wav", "--json=yes"}, "unknown option '--json=yes'", {}},
+     "--deviation-khz needs a number, not '75k'"},
+    {"power_limit_not_finite", {"a.wav", "--power-limit", "inf"}, "--power-limit needs a number"},
+    {"plot_power_without_value", {"a.wav", "--plot-power"}, "--plot-power needs a value"},
+    {"no_file", {"--json"}, "no input file given"},
+    {"channel_zero", {"--channel", "0", "a.wav"}, "--channel needs a channel number"},
+    {"channel_text", {"--channel", "2x", "a.wav"}, "--channel needs a channel number"},
+    {"channel_without_value", {"a.wav", "--channel"}, "--channel needs a value"},
+    {"unknown_option", {"a.wav", "--verbose"}, "unknown option '--verbose'"},
+    {"json_with_value", {"a.wav", "--json=yes"}, "unknown option '--json=yes'"},
+    // A floor below 0 dB or not a number, a reference frequency of 0 Hz or not a number.
+    {"negative_floor",
+     {"a.wav", "--min-separation", "-3"},
+     "--min-separation needs a separation from 0 dB up, not '-3'"},
+    {"floor_text",
+     {"a.wav", "--min-separation", "40dB"},
+     "--min-separation needs a number, not '40dB'"},
+    {"reference_zero",
+     {"a.wav", "--reference-hz=0"},
+     "--reference-hz needs a frequency above 0 Hz, not '0'"},
+    {"reference_nan", {"a.wav", "--reference-hz=nan"}, "--reference-hz needs a number"},
+    {"reference_without_value", {"a.wav", "--reference-hz"}, "--reference-hz needs a value"},
+    // The played Settings come from one place, named by a file name.
+    {"settings_and_manifest",
+     {"a.wav", "--settings", "S", "--manifest", "m.json"},
+     "--settings and --manifest both name the played Settings"},
+    {"empty_settings_name", {"a.wav", "--settings="}, "--settings needs a file name"},
+    {"empty_separation_plot_name",
+     {"a.wav", "--plot-separation", ""},
+     "--plot-separation needs a file name"},
 };
 
 TEST(OptionsTest, ParsesOrExplains) {
@@ -74,14 +116,21 @@ TEST(OptionsTest, ParsesOrExplains) {
       continue;
     }
     const Options options = parse_options(c.arguments);
-    EXPECT_EQ(options.input_path, c.expected.input_path);
-    EXPECT_EQ(options.channel, c.expected.channel);
-    EXPECT_EQ(options.plot_path, c.expected.plot_path);
-    EXPECT_EQ(options.json, c.expected.json);
-    EXPECT_EQ(options.help, c.expected.help);
-    EXPECT_EQ(options.deviation_khz, c.expected.deviation_khz);
-    EXPECT_EQ(options.power_limit_dbr, c.expected.power_limit_dbr);
-    EXPECT_EQ(options.plot_power_path, c.expected.plot_power_path);
+    Options expected;
+    c.expected(expected);
+    EXPECT_EQ(options.input_paths, expected.input_paths);
+    EXPECT_EQ(options.channel, expected.channel);
+    EXPECT_EQ(options.plot_path, expected.plot_path);
+    EXPECT_EQ(options.json, expected.json);
+    EXPECT_EQ(options.help, expected.help);
+    EXPECT_EQ(options.deviation_khz, expected.deviation_khz);
+    EXPECT_EQ(options.power_limit_dbr, expected.power_limit_dbr);
+    EXPECT_EQ(options.plot_power_path, expected.plot_power_path);
+    EXPECT_EQ(options.separation_plot_path, expected.separation_plot_path);
+    EXPECT_EQ(options.min_separation_db, expected.min_separation_db);
+    EXPECT_EQ(options.reference_hz, expected.reference_hz);
+    EXPECT_EQ(options.settings_path, expected.settings_path);
+    EXPECT_EQ(options.manifest_path, expected.manifest_path);
   }
 }
 

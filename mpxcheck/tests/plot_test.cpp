@@ -172,7 +172,7 @@ TEST_P(PlotOverInputTest, RefusedAndInputUntouched) {
   EXPECT_EQ(run.exit_status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "mpxcheck: error: " + plot.string() +
-                         ": is the input file; the plot would overwrite it\n");
+                         ": is an input file; the plot would overwrite it\n");
   EXPECT_TRUE(read_file(input) == before) << "the input changed";
   EXPECT_EQ(folder_entries(scratch.path()), entries) << "files appeared or went";
 }

@@ -60,6 +60,26 @@ struct JsonReader {
     ++at;
     return out;
   }
+  // Steps over an array or object, strings and all; false if it is not closed.
+  bool skip_nested() {
+    int depth = 0;
+    bool in_string = false;
+    for (; at < text.size(); ++at) {
+      const char c = text[at];
+      if (in_string) {
+        if (c == '\\') ++at;
+        if (c == '"') in_string = false;
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == '[' || c == '{') {
+        ++depth;
+      } else if ((c == ']' || c == '}') && --depth == 0) {
+        ++at;
+        return true;
+      }
+    }
+    return false;
+  }
   std::optional<JsonValue> value() {
     skip_space();
     JsonValue value;
@@ -69,11 +89,10 @@ struct JsonReader {
     } else if (at < text.size() && text[at] == '"') {
       value.text = string();
       if (!value.text) return std::nullopt;
-    } else if (at < text.size() && text[at] == '[') {
-      const std::size_t close = text.find(']', at);
-      if (close == std::string::npos) return std::nullopt;
-      value.text = text.substr(at, close + 1 - at);
-      at = close + 1;
+    } else if (at < text.size() && (text[at] == '[' || text[at] == '{')) {
+      const std::size_t begin = at;
+      if (!skip_nested()) return std::nullopt;
+      value.text = text.substr(begin, at - begin);
     } else {
       const char* begin = text.c_str() + at;
       char* end = nullptr;

@@ -44,7 +44,8 @@ RunResult run_mpxcheck(const std::vector<std::string>& arguments, const ScratchD
 bool make_test_file(const std::filesystem::path& out, const std::vector<std::string>& options,
                     const ScratchDir& folder);
 
-// One value of a flat JSON object: a number, a string or null (arrays are kept as raw text).
+// One value of a flat JSON object: a number, a string or null (arrays and objects are kept as
+// raw text).
 struct JsonValue {
   bool is_null = false;
   std::optional<double> number;

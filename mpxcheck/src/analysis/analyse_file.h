@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/calibration_analysis.h"
 #include "analysis/mpx_power.h"
 #include "analysis/multiplex_analysis.h"
+#include "analysis/tone_survey.h"
 #include "analysis/verdict.h"
 
 // What to measure and hold the file to.
@@ -29,6 +31,7 @@ struct Analysis {
   std::optional<MultiplexMeasurement> multiplex;
   std::optional<MpxPower> mpx_power;
   std::optional<CalibrationMeasurement> calibration;
+  std::vector<ToneStretch> tones;  // every stretch of tone in a multiplex file
   Verdict verdict;
 };
 

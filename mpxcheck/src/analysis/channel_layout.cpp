@@ -23,7 +23,10 @@ ChannelSurvey survey_channel(const ChannelLevels& levels, double rate_hz, std::s
   ChannelSurvey survey;
   if (!levels.signal) return survey;
   survey.silent = false;
-  const SampleSpan part = middle_part(*levels.signal, longest_measurement_s, rate_hz);
+  // The loudest steady stretch: the middle of a recorded test set may fall between two files.
+  const SampleSpan part =
+      middle_part(find_steady_part(levels.block_energy, levels.block_samples, *levels.signal),
+                  longest_measurement_s, rate_hz);
   const Spectrum spectrum = averaged_spectrum(read(channel, part), rate_hz);
   survey.strongest = strongest_peak(spectrum, tone_lowest_hz, 0.5 * rate_hz);
   const double low = pilot_frequency_hz - pilot_search_half_width_hz;

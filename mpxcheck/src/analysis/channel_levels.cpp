@@ -16,8 +16,8 @@ void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) 
   std::size_t left = (interleaved.size() + stride - 1) / stride;
   while (left > 0) {
     const bool in_signal = first_loud_block_.has_value();
-    std::size_t run = std::min({left, silence_block_ - in_silence_block_,
-                                levels_.second_samples - in_second_});
+    std::size_t run =
+        std::min({left, silence_block_ - in_silence_block_, levels_.second_samples - in_second_});
     if (in_signal) run = std::min(run, levels_.block_samples - in_block_);
     // Before the signal starts, the energy goes to the silence block: it opens the first level
     // block if this silence block turns out to be loud.

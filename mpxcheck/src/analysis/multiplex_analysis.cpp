@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/broadcast.h"
+#include "analysis/correction.h"
 #include "analysis/windowed_span.h"
 #include "check_error.h"
 
@@ -109,6 +110,7 @@ void decode_tone(const WindowedSpan& span, double pilot_hz, Phasor pilot, double
       m.difference_gain_error_percent = (difference_level / sum_level - 1.0) * 100.0;
     }
   }
+  if (has_sum && has_difference) m.difference_turn_deg = envelope_turn_deg(sum, upper, lower);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@ struct MultiplexMeasurement {
   std::optional<double> separation_right_to_left_db;
   std::optional<double> subcarrier_phase_deg;           // φ, in (-90°, 90°]
   std::optional<double> difference_gain_error_percent;  // (g - 1) · 100
+  // Turn of the difference signal's envelope against the sum, in (-90°, 90°]: a delay between
+  // the two paths, which no subcarrier phase undoes (see correction.h).
+  std::optional<double> difference_turn_deg;
   double residual_38k_level = 0;
   double composite_peak = 0;  // largest sample magnitude in the channel
   Spectrum spectrum;          // of the analysed stretch

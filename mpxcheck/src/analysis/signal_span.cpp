@@ -16,8 +16,8 @@ std::optional<SampleSpan> find_signal(std::span<const double> samples, double sa
   return levels_of(samples, static_cast<int>(sample_rate_hz)).signal;
 }
 
-SampleSpan find_steady_part(std::span<const double> block_energy, std::size_t block_samples,
-                            SampleSpan signal) {
+std::optional<SampleSpan> find_steady_stretch(std::span<const double> block_energy,
+                                              std::size_t block_samples, SampleSpan signal) {
   const std::size_t blocks = std::min(block_energy.size(), signal.size() / block_samples);
   std::vector<double> levels(blocks);
   for (std::size_t i = 0; i < blocks; ++i) {
@@ -44,7 +44,12 @@ SampleSpan find_steady_part(std::span<const double> block_energy, std::size_t bl
     }
     start = stop;
   }
-  return loudest ? *loudest : signal;
+  return loudest;
+}
+
+SampleSpan find_steady_part(std::span<const double> block_energy, std::size_t block_samples,
+                            SampleSpan signal) {
+  return find_steady_stretch(block_energy, block_samples, signal).value_or(signal);
 }
 
 SampleSpan find_steady_part(std::span<const double> samples, SampleSpan signal,

@@ -37,6 +37,9 @@ inline constexpr double minimum_steady_s = 0.25;
 // From the sums of squares of the consecutive blocks of `block_samples` from signal.begin.
 SampleSpan find_steady_part(std::span<const double> block_energy, std::size_t block_samples,
                             SampleSpan signal);
+// The same, but empty when there is no steady stretch.
+std::optional<SampleSpan> find_steady_stretch(std::span<const double> block_energy,
+                                              std::size_t block_samples, SampleSpan signal);
 // The same from the samples themselves.
 SampleSpan find_steady_part(std::span<const double> samples, SampleSpan signal,
                             double sample_rate_hz);

@@ -1,18 +1,22 @@
-// mpxcheck: measures an FM-stereo multiplex WAV file (ITU-R BS.450 pilot-tone system) and says
-// whether it is within the usual broadcast tolerances. Exit status: 0 within tolerance, 1 out of
-// tolerance, 2 could not analyse (or could not write the plot asked for).
+// mpxcheck: measures FM-stereo multiplex WAV files (ITU-R BS.450 pilot-tone system) and says
+// whether they are within the usual broadcast tolerances; over a test set it gives separation
+// against frequency and the Settings correction for the chain. Exit status: 0 within tolerance,
+// 1 out of tolerance, 2 could not analyse (or could not write a plot asked for).
 #include <csignal>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/analyse_file.h"
 #include "check_error.h"
+#include "main/alignment_run.h"
 #include "main/options.h"
 #include "os/utf8_path.h"
+#include "reporting/alignment_report.h"
 #include "reporting/plot_request.h"
 #include "reporting/power_plot.h"
 #include "reporting/replace_file.h"
@@ -34,11 +38,43 @@ int fail(const std::string& message) {
   return exit_cannot_analyse;
 }
 
-// True when `plot` names the input file itself, also through a symbolic or hard link (same
+// True when `plot` names an input file itself, also through a symbolic or hard link (same
 // device and inode): writing the plot there would destroy the recording.
-bool is_the_input(const std::string& plot, const std::string& input) {
-  std::error_code error;
-  return std::filesystem::equivalent(path_from_utf8(plot), path_from_utf8(input), error);
+bool is_an_input(const std::string& plot, const std::vector<std::string>& inputs) {
+  for (const std::string& input : inputs) {
+    std::error_code error;
+    if (std::filesystem::equivalent(path_from_utf8(plot), path_from_utf8(input), error)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Why the plots asked for cannot be written, before any file is read: one would overwrite an
+// input, two would overwrite each other, or a one-file plot is asked for over several files.
+std::optional<std::string> plot_problem(const Options& options) {
+  const std::vector<std::pair<const char*, std::optional<std::string>>> plots = {
+      {"--plot", options.plot_path},
+      {"--plot-power", options.plot_power_path},
+      {"--plot-separation", options.separation_plot_path}};
+  for (std::size_t i = 0; i < plots.size(); ++i) {
+    const auto& [option, path] = plots[i];
+    if (!path) continue;
+    if (i < 2 && options.input_paths.size() > 1) {
+      return std::string(option) + " draws one file; give one file with it, or use " +
+             "--plot-separation for a set";
+    }
+    if (is_an_input(*path, options.input_paths)) {
+      return *path + ": is an input file; the plot would overwrite it";
+    }
+    for (std::size_t k = i + 1; k < plots.size(); ++k) {
+      if (plots[k].second && path_from_utf8(*path).lexically_normal() ==
+                                 path_from_utf8(*plots[k].second).lexically_normal()) {
+        return *path + ": named for both " + option + " and " + plots[k].first;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 // The plot's error, if writing it failed.
@@ -77,44 +113,48 @@ int run(const std::vector<std::string>& arguments) {
     std::cout << usage_text << '\n';
     return exit_pass;
   }
-  for (const std::optional<std::string>& plot : {options.plot_path, options.plot_power_path}) {
-    if (plot && is_the_input(*plot, options.input_path)) {
-      return fail(*plot + ": is the input file; the plot would overwrite it");
+  if (const std::optional<std::string> problem = plot_problem(options)) return fail(*problem);
+  std::vector<Analysis> analyses;
+  for (const std::string& path : options.input_paths) {
+    try {
+      analyses.push_back(analyse_file(
+          path_from_utf8(path), {options.channel, options.deviation_khz, options.power_limit_dbr}));
+    } catch (const CheckError& error) {
+      return fail(path + ": " + error.what());
+    } catch (const std::bad_alloc&) {
+      return fail(path + ": too large to hold in memory");
+    } catch (const std::exception& error) {
+      return fail(path + ": " + error.what());
     }
   }
-  if (options.plot_path && options.plot_power_path &&
-      path_from_utf8(*options.plot_path).lexically_normal() ==
-          path_from_utf8(*options.plot_power_path).lexically_normal()) {
-    return fail(*options.plot_path + ": named for both --plot and --plot-power");
-  }
-  Analysis analysis;
+  AlignmentOutcome outcome;
   try {
-    analysis = analyse_file(path_from_utf8(options.input_path),
-                            {options.channel, options.deviation_khz, options.power_limit_dbr});
+    outcome = run_alignment({options.input_paths, options.reference_hz, options.min_separation_db,
+                             options.settings_path, options.manifest_path},
+                            analyses);
   } catch (const CheckError& error) {
-    return fail(options.input_path + ": " + error.what());
-  } catch (const std::bad_alloc&) {
-    return fail(options.input_path + ": too large to hold in memory");
-  } catch (const std::exception& error) {
-    return fail(options.input_path + ": " + error.what());
+    return fail(error.what());
   }
-  // The analysis stands even when its plot cannot be written: the report comes first.
+  const Verdict verdict = overall_verdict(analyses, outcome);
+  // The analysis stands even when a plot cannot be written: the report comes first.
   std::vector<std::string> plot_errors;
+  const auto note = [&plot_errors](std::optional<std::string> error) {
+    if (error) plot_errors.push_back(*error);
+  };
   if (options.plot_path) {
-    if (auto error = write_plot(*options.plot_path, render_spectrum_svg(plot_for(analysis)))) {
-      plot_errors.push_back(*error);
-    }
+    note(write_plot(*options.plot_path, render_spectrum_svg(plot_for(analyses.front()))));
   }
   if (options.plot_power_path) {
-    if (auto error =
-            write_power_plot(*options.plot_power_path, analysis, options.power_limit_dbr)) {
-      plot_errors.push_back(*error);
-    }
+    note(write_power_plot(*options.plot_power_path, analyses.front(), options.power_limit_dbr));
   }
-  std::cout << (options.json ? json_report(analysis) : text_report(analysis)) << std::flush;
+  if (options.separation_plot_path) {
+    note(write_plot(*options.separation_plot_path, render_separation_svg(separation_plot_for(
+                                                       outcome, options.min_separation_db))));
+  }
+  std::cout << full_report(analyses, outcome, verdict, options.json) << std::flush;
   for (const std::string& error : plot_errors) fail(error);
   if (!plot_errors.empty()) return exit_cannot_analyse;
-  return analysis.verdict.pass() ? exit_pass : exit_out_of_tolerance;
+  return verdict.pass() ? exit_pass : exit_out_of_tolerance;
 }
 
 // `arguments` are the words after the program name, as UTF-8.

@@ -39,6 +39,20 @@ OptionWord split_option(const std::string& word) {
   return {word.substr(0, equals), word.substr(equals + 1)};
 }
 
+bool takes_value(const std::string& name) {
+  for (const char* option :
+       {"--channel", "--plot", "--deviation-khz", "--power-limit", "--plot-power",
+        "--plot-separation", "--min-separation", "--reference-hz", "--settings", "--manifest"}) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
+std::string file_name(const OptionWord& option) {
+  if (option.value->empty()) throw CheckError(option.name + " needs a file name");
+  return *option.value;
+}
+
 }  // namespace
 
 Options parse_options(std::span<const std::string> arguments) {
@@ -51,21 +65,34 @@ Options parse_options(std::span<const std::string> arguments) {
     }
     if (word.size() > 1 && word[0] == '-') {
       OptionWord option = split_option(word);
-      const bool takes_value = option.name == "--channel" || option.name == "--plot" ||
-                               option.name == "--deviation-khz" || option.name == "--power-limit" ||
-                               option.name == "--plot-power";
-      if (takes_value && !option.value) {
+      if (takes_value(option.name) && !option.value) {
         if (i + 1 >= arguments.size()) throw CheckError(option.name + " needs a value");
         option.value = arguments[++i];
       }
       if (option.name == "--channel") {
         options.channel = parse_channel(*option.value);
       } else if (option.name == "--plot") {
-        if (option.value->empty()) throw CheckError("--plot needs a file name");
-        options.plot_path = *option.value;
+        options.plot_path = file_name(option);
       } else if (option.name == "--plot-power") {
-        if (option.value->empty()) throw CheckError("--plot-power needs a file name");
-        options.plot_power_path = *option.value;
+        options.plot_power_path = file_name(option);
+      } else if (option.name == "--plot-separation") {
+        options.separation_plot_path = file_name(option);
+      } else if (option.name == "--settings") {
+        options.settings_path = file_name(option);
+      } else if (option.name == "--manifest") {
+        options.manifest_path = file_name(option);
+      } else if (option.name == "--min-separation") {
+        options.min_separation_db = parse_number(option.name, *option.value);
+        if (*options.min_separation_db < 0) {
+          throw CheckError("--min-separation needs a separation from 0 dB up, not '" +
+                           *option.value + "'");
+        }
+      } else if (option.name == "--reference-hz") {
+        options.reference_hz = parse_number(option.name, *option.value);
+        if (*options.reference_hz <= 0) {
+          throw CheckError("--reference-hz needs a frequency above 0 Hz, not '" + *option.value +
+                           "'");
+        }
       } else if (option.name == "--deviation-khz") {
         options.deviation_khz = parse_number(option.name, *option.value);
         if (options.deviation_khz <= 0) {
@@ -81,11 +108,11 @@ Options parse_options(std::span<const std::string> arguments) {
       }
       continue;
     }
-    if (!options.input_path.empty()) {
-      throw CheckError("one input file only, got '" + options.input_path + "' and '" + word + "'");
-    }
-    options.input_path = word;
+    options.input_paths.push_back(word);
   }
-  if (options.input_path.empty() && !options.help) throw CheckError("no input file given");
+  if (options.input_paths.empty() && !options.help) throw CheckError("no input file given");
+  if (options.settings_path && options.manifest_path) {
+    throw CheckError("--settings and --manifest both name the played Settings; give one");
+  }
   return options;
 }

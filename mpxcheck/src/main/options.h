@@ -3,23 +3,30 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "analysis/mpx_power.h"
 
 inline constexpr const char* usage_text =
-    "usage: mpxcheck FILE.wav [--channel N] [--plot FILE.svg] [--json] [--deviation-khz N] "
-    "[--power-limit DBR] [--plot-power FILE.svg]";
+    "usage: mpxcheck FILE.wav... [--channel N] [--plot FILE.svg] [--json] [--deviation-khz N] "
+    "[--power-limit DBR] [--plot-power FILE.svg] [--plot-separation FILE.svg] "
+    "[--min-separation DB] [--reference-hz F] [--settings FILE | --manifest set.json]";
 
 // What the command line asks for.
 struct Options {
-  std::string input_path;
-  std::optional<int> channel;  // 1-based; empty: find the channel carrying the pilot
+  std::vector<std::string> input_paths;  // in the order given
+  std::optional<int> channel;            // 1-based; empty: find the channel carrying the pilot
   std::optional<std::string> plot_path;
   bool json = false;
   bool help = false;
   double deviation_khz = default_full_deviation_khz;  // what full scale (100 %) stands for
   std::optional<double> power_limit_dbr;
   std::optional<std::string> plot_power_path;
+  std::optional<std::string> separation_plot_path;
+  std::optional<double> min_separation_db;
+  std::optional<double> reference_hz;        // the correction's tone; empty: nearest 1 kHz
+  std::optional<std::string> settings_path;  // the Settings the played files were made with
+  std::optional<std::string> manifest_path;  // or the set.json manifest of their set
 };
 
 // Parses the arguments after the program name; throws CheckError naming the bad argument.

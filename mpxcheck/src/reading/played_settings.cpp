@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "check_error.h"
+#include "os/utf8_path.h"
 #include "reading/json_reader.h"
 
 namespace {
@@ -26,13 +27,13 @@ constexpr const char* settings_field_names[settings_field_count] = {
 std::string read_whole(const std::filesystem::path& path) {
   std::error_code code;
   if (std::filesystem::is_directory(path, code)) {
-    throw CheckError(path.string() + ": cannot read: it is a folder");
+    throw CheckError(utf8_from_path(path) + ": cannot read: it is a folder");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw CheckError(path.string() + ": cannot open: " + std::strerror(errno));
+  if (!in) throw CheckError(utf8_from_path(path) + ": cannot open: " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
-  if (in.bad()) throw CheckError(path.string() + ": cannot read: " + std::strerror(errno));
+  if (in.bad()) throw CheckError(utf8_from_path(path) + ": cannot read: " + std::strerror(errno));
   return text.str();
 }
 
@@ -88,17 +89,17 @@ PlayedSettings read_settings_file(const std::filesystem::path& path) {
     fields.push_back(word);
   }
   if (fields.size() < settings_field_count) {
-    throw CheckError(path.string() + ": field " + std::to_string(fields.size() + 1) + " (" +
+    throw CheckError(utf8_from_path(path) + ": field " + std::to_string(fields.size() + 1) + " (" +
                      settings_field_names[fields.size()] + ") is missing");
   }
   PlayedSettings played;
-  played.source = path.string();
+  played.source = utf8_from_path(path);
   played.leading_fields.assign(fields.begin(), fields.begin() + 4);
   double* trims[] = {&played.trim.phase_correction_rad, &played.trim.amplitude_correction};
   for (std::size_t i = 4; i < settings_field_count; ++i) {
     const std::optional<double> value = whole_number(fields[i]);
     if (!value) {
-      throw CheckError(path.string() + ": field " + std::to_string(i + 1) + " (" +
+      throw CheckError(utf8_from_path(path) + ": field " + std::to_string(i + 1) + " (" +
                        settings_field_names[i] + ") '" + fields[i] + "' is not a finite number");
     }
     *trims[i - 4] = *value;
@@ -107,7 +108,7 @@ PlayedSettings read_settings_file(const std::filesystem::path& path) {
 }
 
 PlayedSettings read_manifest(const std::filesystem::path& path, const std::string& recording_name) {
-  const std::string where = path.string();
+  const std::string where = utf8_from_path(path);
   JsonNode root;
   try {
     root = parse_json(read_whole(path));

@@ -6,6 +6,7 @@
 
 #include "reporting/figures.h"
 #include "reporting/json_writer.h"
+#include "reporting/utf8_text.h"
 #include "text_format.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct Lines {
 };
 
 std::string header_lines(const Analysis& a) {
-  return line("file", a.file_name) +
+  return line("file", shown_text(a.file_name)) +
          line("format", a.container + ", " + a.sample_format + ", " +
                             format_text("%.0f Hz", a.sample_rate_hz) + ", " +
                             std::to_string(a.channel_count) + " channel" +
@@ -50,7 +51,7 @@ std::string verdict_line(const Verdict& verdict) {
   if (verdict.pass()) return line("verdict", "pass");
   std::string reasons;
   for (const std::string& failure : verdict.failures) {
-    reasons += (reasons.empty() ? "" : "; ") + failure;
+    reasons += (reasons.empty() ? "" : "; ") + shown_text(failure);
   }
   return line("verdict", "fail (" + reasons + ")");
 }
@@ -114,15 +115,17 @@ std::string calibration_text(const Figures& figures) {
 
 }  // namespace
 
-std::string text_report(const Analysis& analysis) {
+std::string text_report(const Analysis& analysis, const std::string& more) {
   const Figures figures = figures_of(analysis);
   std::string out = header_lines(analysis);
   out += analysis.calibration ? calibration_text(figures)
                               : multiplex_text(figures, analysis.full_deviation_khz);
-  return out + verdict_line(analysis.verdict);
+  return out + more + verdict_line(analysis.verdict);
 }
 
-std::string json_report(const Analysis& analysis) {
+std::string verdict_text(const Verdict& verdict) { return verdict_line(verdict); }
+
+std::string json_report(const Analysis& analysis, const std::vector<JsonMember>& more) {
   const Figures figures = figures_of(analysis);
   std::vector<JsonMember> members = {
       {"file", json_string(analysis.file_name)},
@@ -134,6 +137,7 @@ std::string json_report(const Analysis& analysis) {
   members.push_back({"mpx_power_series_dbr", analysis.mpx_power
                                                  ? json_number_array(analysis.mpx_power->series_dbr)
                                                  : "null"});
+  members.insert(members.end(), more.begin(), more.end());
   members.push_back({"verdict", json_string(analysis.verdict.pass() ? "pass" : "fail")});
   members.push_back({"failures", json_string_array(analysis.verdict.failures)});
   return json_object(members);

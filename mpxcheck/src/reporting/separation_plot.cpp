@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "reporting/svg_text.h"
+
 namespace {
 
 constexpr double width_px = 760;
@@ -15,28 +17,6 @@ constexpr double bottom_px = separation_plot_bottom_px;
 constexpr double level_grid_db = 10.0;
 constexpr const char* left_colour = "#1f5fbf";
 constexpr const char* right_colour = "#c05a1f";
-
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // The axes' ranges: whole decades of frequency, 0 dB to a multiple of 10 dB.
 struct Frame {
@@ -82,29 +62,29 @@ std::string grid(const Frame& f) {
     for (int step = 1; step <= 9; ++step) {
       const double hz = step * std::pow(10.0, decade);
       if (std::log10(hz) > f.high_decade + 1e-9) break;
-      const std::string x = number(f.x(hz));
-      lines += "<line x1=\"" + x + "\" y1=\"" + number(top_px) + "\" x2=\"" + x + "\" y2=\"" +
-               number(bottom_px) + "\"" + (step == 1 ? " stroke=\"#b8b8b8\"" : "") + "/>\n";
+      const std::string x = svg_number(f.x(hz));
+      lines += "<line x1=\"" + x + "\" y1=\"" + svg_number(top_px) + "\" x2=\"" + x + "\" y2=\"" +
+               svg_number(bottom_px) + "\"" + (step == 1 ? " stroke=\"#b8b8b8\"" : "") + "/>\n";
       if (step == 1 || step == 2 || step == 5) {
-        labels += "<text x=\"" + x + "\" y=\"" + number(bottom_px + 16) +
+        labels += "<text x=\"" + x + "\" y=\"" + svg_number(bottom_px + 16) +
                   "\" text-anchor=\"middle\">" + frequency_label(hz) + "</text>\n";
       }
     }
   }
   for (double db = 0; db <= f.top_db + 1e-9; db += level_grid_db) {
-    const std::string y = number(f.y(db));
-    lines += "<line x1=\"" + number(left_px) + "\" y1=\"" + y + "\" x2=\"" + number(right_px) +
-             "\" y2=\"" + y + "\"/>\n";
-    labels += "<text x=\"" + number(left_px - 6) + "\" y=\"" + number(f.y(db) + 4) +
+    const std::string y = svg_number(f.y(db));
+    lines += "<line x1=\"" + svg_number(left_px) + "\" y1=\"" + y + "\" x2=\"" +
+             svg_number(right_px) + "\" y2=\"" + y + "\"/>\n";
+    labels += "<text x=\"" + svg_number(left_px - 6) + "\" y=\"" + svg_number(f.y(db) + 4) +
               "\" text-anchor=\"end\">" + std::to_string(std::lround(db)) + "</text>\n";
   }
-  labels += "<text x=\"" + number(0.5 * (left_px + right_px)) + "\" y=\"" + number(bottom_px + 40) +
-            "\" text-anchor=\"middle\">frequency (Hz)</text>\n";
-  labels += "<text transform=\"translate(22 " + number(0.5 * (top_px + bottom_px)) +
+  labels += "<text x=\"" + svg_number(0.5 * (left_px + right_px)) + "\" y=\"" +
+            svg_number(bottom_px + 40) + "\" text-anchor=\"middle\">frequency (Hz)</text>\n";
+  labels += "<text transform=\"translate(22 " + svg_number(0.5 * (top_px + bottom_px)) +
             ") rotate(-90)\" text-anchor=\"middle\">separation (dB)</text>\n";
-  return lines + "</g>\n" + labels + "</g>\n" + "<rect x=\"" + number(left_px) + "\" y=\"" +
-         number(top_px) + "\" width=\"" + number(right_px - left_px) + "\" height=\"" +
-         number(bottom_px - top_px) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+  return lines + "</g>\n" + labels + "</g>\n" + "<rect x=\"" + svg_number(left_px) + "\" y=\"" +
+         svg_number(top_px) + "\" width=\"" + svg_number(right_px - left_px) + "\" height=\"" +
+         svg_number(bottom_px - top_px) + "\" fill=\"none\" stroke=\"#333\"/>\n";
 }
 
 std::string trace(const Frame& f, std::vector<SeparationPoint> points, const char* colour,
@@ -115,10 +95,10 @@ std::string trace(const Frame& f, std::vector<SeparationPoint> points, const cha
   std::string path;
   std::string dots;
   for (const SeparationPoint& p : points) {
-    const std::string xy = number(f.x(p.frequency_hz)) + "," + number(f.y(p.separation_db));
+    const std::string xy = svg_number(f.x(p.frequency_hz)) + "," + svg_number(f.y(p.separation_db));
     path += xy + " ";
-    dots += "<circle cx=\"" + number(f.x(p.frequency_hz)) + "\" cy=\"" +
-            number(f.y(p.separation_db)) + "\" r=\"3.5\" fill=\"" + colour + "\"/>\n";
+    dots += "<circle cx=\"" + svg_number(f.x(p.frequency_hz)) + "\" cy=\"" +
+            svg_number(f.y(p.separation_db)) + "\" r=\"3.5\" fill=\"" + colour + "\"/>\n";
   }
   return "<g class=\"" + std::string(name) + "\">\n<polyline fill=\"none\" stroke=\"" + colour +
          "\" stroke-width=\"2\" points=\"" + path + "\"/>\n" + dots + "</g>\n";
@@ -128,7 +108,7 @@ std::string legend(const SeparationPlot& plot) {
   std::string out;
   double x = right_px;
   const auto entry = [&](const std::string& label, const char* colour) {
-    out += "<text x=\"" + number(x) +
+    out += "<text x=\"" + svg_number(x) +
            "\" y=\"30\" text-anchor=\"end\" font-family=\"sans-serif\" "
            "font-size=\"12\" fill=\"" +
            colour + "\">" + label + "</text>\n";
@@ -144,17 +124,17 @@ std::string legend(const SeparationPlot& plot) {
 std::string render_separation_svg(const SeparationPlot& plot) {
   const Frame f = frame_for(plot);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width_px) + "\" height=\"" +
-         number(height_px) + "\" viewBox=\"0 0 " + number(width_px) + " " + number(height_px) +
-         "\">\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(width_px) +
+         "\" height=\"" + svg_number(height_px) + "\" viewBox=\"0 0 " + svg_number(width_px) + " " +
+         svg_number(height_px) + "\">\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  out += "<text x=\"" + number(left_px) + "\" y=\"30\" font-family=\"sans-serif\" " +
-         "font-size=\"14\" fill=\"#111\">" + escaped(plot.title) + "</text>\n";
+  out += "<text x=\"" + svg_number(left_px) + "\" y=\"30\" font-family=\"sans-serif\" " +
+         "font-size=\"14\" fill=\"#111\">" + svg_escaped(plot.title) + "</text>\n";
   out += grid(f);
   if (plot.floor_db) {
-    const std::string y = number(f.y(*plot.floor_db));
-    out += "<line class=\"floor\" x1=\"" + number(left_px) + "\" y1=\"" + y + "\" x2=\"" +
-           number(right_px) + "\" y2=\"" + y +
+    const std::string y = svg_number(f.y(*plot.floor_db));
+    out += "<line class=\"floor\" x1=\"" + svg_number(left_px) + "\" y1=\"" + y + "\" x2=\"" +
+           svg_number(right_px) + "\" y2=\"" + y +
            "\" stroke=\"#c03030\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";
   }
   out += trace(f, plot.left_to_right, left_colour, "left-to-right");

@@ -15,3 +15,9 @@ std::string as_utf8(std::string_view bytes, bool (*keep)(char32_t) = nullptr);
 // The code points XML 1.0 allows in a document: no control characters but tab, line feed and
 // carriage return, no U+FFFE or U+FFFF.
 bool is_xml_char(char32_t code_point);
+
+// No C0 or C1 control characters (nor DEL): a file name holding an escape sequence or a line end
+// must not move the cursor, recolour the terminal or forge a report line.
+bool is_printable(char32_t code_point);
+// `bytes` fit for a terminal or a text report: well-formed UTF-8, each control character U+FFFD.
+std::string shown_text(std::string_view bytes);

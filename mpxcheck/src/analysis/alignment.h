@@ -1,0 +1,38 @@
+// The alignment loop's figures over a whole test set: separation against frequency, the tone the
+// Settings correction is taken from, and the separation floor.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/tone_survey.h"
+
+// The tone the correction is taken from is the one-sided tone nearest this, unless the command
+// line names another frequency.
+inline constexpr double default_reference_hz = 1000.0;
+// Tones whose frequencies differ by less than this ratio are taken as one frequency.
+inline constexpr double frequency_match_ratio = 1e-4;
+
+// The first one-sided tone (left or right) with a measured phase and gain error at the frequency
+// nearest `reference_hz` (by ratio); tones within frequency_match_ratio count as one frequency.
+// Empty when there is none.
+std::optional<std::size_t> reference_tone(const std::vector<ToneStretch>& tones,
+                                          double reference_hz);
+
+// One row of the table of separation against frequency: the worst separation measured at a
+// frequency, per direction.
+struct SeparationRow {
+  double frequency_hz = 0;
+  std::optional<double> left_to_right_db;
+  std::optional<double> right_to_left_db;
+};
+
+// Tones within frequency_match_ratio of each other share a row; rows in order of frequency.
+std::vector<SeparationRow> separation_table(const std::vector<ToneStretch>& tones);
+
+// One sentence per one-sided tone whose separation lies below `floor_db` (judged as printed, to
+// 0.1 dB).
+std::vector<std::string> separation_failures(const std::vector<ToneStretch>& tones,
+                                             double floor_db);

@@ -1,0 +1,31 @@
+// The alignment loop's part of the report: one line per tone stretch, the table of separation
+// against frequency and the correction, as text and as JSON members, and the whole report over
+// one or several files.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/analyse_file.h"
+#include "main/alignment_run.h"
+#include "reporting/json_writer.h"
+#include "reporting/separation_plot.h"
+
+std::string tones_text(const std::vector<ToneStretch>& tones);
+std::string separation_table_text(const std::vector<SeparationRow>& rows);
+std::string correction_text(const std::vector<ToneStretch>& tones,
+                            const std::optional<Correction>& correction);
+
+// "tones": [...] and "correction": {...} (null when no one-sided tone was found).
+std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
+                                       const std::optional<Correction>& correction);
+
+// The table as a picture, with the separation floor if one is given.
+SeparationPlot separation_plot_for(const AlignmentOutcome& outcome, std::optional<double> floor_db);
+
+// One file: its report with the tones, table and correction before the verdict, which is
+// `verdict`. Several files: each file's report, then the tones, table, correction and the
+// verdict over all. As text or as one JSON object.
+std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome,
+                        const Verdict& verdict, bool json);

@@ -1,0 +1,282 @@
+// The alignment loop, end to end: mpxtone writes test files with the Settings of the moment, the
+// numpy model of a stereo chain (stereo_chain.py) passes them as a recording of the chain's output
+// would hold them, mpxcheck measures the recording and prints a Settings line, and the files made
+// with that line go through the same chain again. The model also predicts, independently of
+// mpxcheck, the separation before the correction and the best any correction can reach.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "analysis/correction.h"
+#include "chain_model.h"
+
+namespace {
+
+// What the measurement of a recording must agree with the model's prediction to: mpxcheck's
+// figures are good to 0.01 dB on clean files (generated_files_test); the chain model adds noise
+// at -86 dBFS, which moves a 30 dB crosstalk figure by less than 0.01 dB.
+constexpr double predicted_limit_db = 0.05;
+// After the correction: a chain that a subcarrier phase and gain can fully undo.
+constexpr double corrected_separation_db = 50.0;
+// After the correction of a chain with a delay between its paths: the best reachable, within.
+constexpr double best_reachable_limit_db = 1.0;
+
+// Where mpxcheck learns the corrections the played files were made with.
+enum class PlayedFrom { settings_option, manifest_beside, assumed };
+
+struct LoopCase {
+  std::string name;
+  std::vector<std::string> chain;    // stereo_chain.py options
+  std::vector<std::string> answers;  // one mpxtone dialogue per file, played back to back
+  double reference_hz = 1000;        // the tone the correction comes from
+  bool reference_option = false;     // named with --reference-hz
+  SubcarrierTrim start;              // the Settings' corrections of the first round
+  PlayedFrom played_from = PlayedFrom::settings_option;
+  double floor_db = 0;  // --min-separation: the first round fails it, the second passes
+  bool separate_recordings = false;  // one recording per file, all given to mpxcheck
+};
+
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<LoopCase> loop_cases = {
+    // Subcarrier 5 degrees early, difference signal 7 % strong, response falling 3 % per 15 kHz
+    // across the subband: about 30 dB at 1 kHz, fully correctable. A Left and a Right tone at
+    // 1 kHz and a Left tone at 10 kHz, recorded back to back.
+    {"correctable_1khz",
+     {"--phase-deg", "5", "--gain", "1.07", "--tilt", "-0.03"},
+     {"L\n90\n1000\n", "R\n90\n1000\n", "L\n90\n10000\n"},
+     1000,
+     false,
+     {},
+     PlayedFrom::settings_option,
+     40},
+    // The same chain with its difference path 5 us late: the correction reaches cot(0.9 deg),
+    // 36.1 dB, and no further.
+    {"delayed_1khz",
+     {"--phase-deg", "5", "--gain", "1.07", "--tilt", "-0.03", "--delay-us", "5"},
+     {"L\n90\n1000\n"},
+     1000,
+     false,
+     {},
+     PlayedFrom::settings_option,
+     33},
+    // Correction taken at 5 kHz, named on the command line, with a 1 kHz tone in the set too;
+    // no Settings given: mpxcheck assumes 0.0 and 1.0.
+    {"reference_5khz",
+     {"--phase-deg", "-4", "--gain", "0.95", "--tilt", "0.02"},
+     {"L\n90\n1000\n", "R\n90\n5000\n"},
+     5000,
+     true,
+     {},
+     PlayedFrom::assumed,
+     0},
+    // Files already made with corrections, recorded one file each; the set's manifest beside the
+    // recordings says which.
+    {"started_corrected",
+     {"--phase-deg", "6", "--gain", "0.96", "--tilt", "-0.02"},
+     {"L\n90\n1000\n", "R\n90\n1000\n"},
+     1000,
+     false,
+     {0.05, 1.04},
+     PlayedFrom::manifest_beside,
+     0,
+     true},
+};
+
+class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
+ protected:
+  void SetUp() override {
+    if (mpxtone_exe.empty()) GTEST_SKIP() << "the mpxtone target is not part of this build";
+    if (python_exe.empty()) GTEST_SKIP() << "no python3 with numpy to run the chain model";
+    if (!scratch.size_limited()) {
+      GTEST_SKIP() << "cannot mount a size-limited tmpfs for mpxtone's multi-megabyte files";
+    }
+    std::filesystem::copy_file(mpxtone_exe, scratch / "mpxtone");
+    std::filesystem::create_directory(scratch / "out");
+  }
+
+  // Writes the files of one round with `trim` in the Settings; returns them in playing order.
+  std::vector<std::filesystem::path> make_files(const LoopCase& c, const SubcarrierTrim& trim,
+                                                int round) {
+    std::ofstream(scratch / "Settings") << (scratch / "out").string() << "\n1\n2\n1\n"
+                                        << exact_number_text(trim.phase_correction_rad) << '\n'
+                                        << exact_number_text(trim.amplitude_correction) << '\n';
+    std::vector<std::filesystem::path> files;
+    for (std::size_t i = 0; i < c.answers.size(); ++i) {
+      const RunResult run = run_program({(scratch / "mpxtone").string()}, scratch, c.answers[i]);
+      EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
+      for (const auto& entry : std::filesystem::directory_iterator(scratch / "out")) {
+        const auto played = scratch / ("round" + std::to_string(round) + "_" + std::to_string(i) +
+                                       "_" + entry.path().filename().string());
+        std::filesystem::rename(entry.path(), played);
+        files.push_back(played);
+      }
+    }
+    EXPECT_EQ(files.size(), c.answers.size());
+    return files;
+  }
+
+  // The chain's output: one recording of all files, or one per file.
+  std::vector<std::filesystem::path> record(const LoopCase& c,
+                                            const std::vector<std::filesystem::path>& files,
+                                            int round) {
+    std::vector<std::vector<std::filesystem::path>> groups;
+    if (c.separate_recordings) {
+      for (const auto& file : files) groups.push_back({file});
+    } else {
+      groups.push_back(files);
+    }
+    std::vector<std::filesystem::path> recordings;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      const auto recording =
+          scratch / ("recording" + std::to_string(round) + "_" + std::to_string(i) + ".wav");
+      std::vector<std::string> arguments = {python_exe, stereo_chain_script(), "pass", "--out",
+                                            recording.string()};
+      arguments.insert(arguments.end(), c.chain.begin(), c.chain.end());
+      for (const auto& file : groups[i]) arguments.push_back(file.string());
+      const RunResult run = run_program(arguments, scratch);
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      recordings.push_back(recording);
+    }
+    for (const auto& file : files) std::filesystem::remove(file);
+    return recordings;
+  }
+
+  // set.json beside the recordings, as a set run writes it, for the files of this round.
+  void write_manifest(const SubcarrierTrim& trim) {
+    std::ofstream(scratch / "set.json")
+        << "{\"files\": [\n  {\"file\": \"MPX_L1000Hz090dBd24bit.wav\", \"mode\": \"L\", "
+           "\"level_percent\": 90, \"frequency_hz\": 1000, \"output_directory\": \"out\", "
+           "\"lead_in_seconds\": 1, \"tone_seconds\": 2, \"lead_out_seconds\": 1, "
+           "\"subcarrier_phase_correction\": "
+        << exact_number_text(trim.phase_correction_rad)
+        << ", \"subcarrier_amplitude_correction\": " << exact_number_text(trim.amplitude_correction)
+        << ", \"sha256\": \"\"}\n]}\n";
+  }
+
+  // mpxcheck's JSON report on the recordings.
+  std::optional<JsonNode> measure(const LoopCase& c,
+                                  const std::vector<std::filesystem::path>& recordings,
+                                  const SubcarrierTrim& played, int expected_exit,
+                                  const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments;
+    for (const auto& recording : recordings) arguments.push_back(recording.string());
+    arguments.push_back("--json");
+    if (c.reference_option) arguments.insert(arguments.end(), {"--reference-hz", "5000"});
+    if (c.played_from == PlayedFrom::settings_option) {
+      arguments.insert(arguments.end(), {"--settings", (scratch / "Settings").string()});
+    }
+    if (c.played_from == PlayedFrom::manifest_beside) write_manifest(played);
+    if (c.floor_db > 0) {
+      arguments.insert(arguments.end(), {"--min-separation", exact_number_text(c.floor_db)});
+    }
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    const RunResult run = run_mpxcheck(arguments, scratch);
+    EXPECT_EQ(run.exit_status, expected_exit) << run.err << run.out;
+    EXPECT_EQ(run.err, "");
+    try {
+      return parse_json(run.out);
+    } catch (const std::exception& error) {
+      ADD_FAILURE() << error.what() << " in\n" << run.out;
+      return std::nullopt;
+    }
+  }
+
+  // The model's prediction for a Left tone at the reference frequency.
+  JsonNode predict(const LoopCase& c, const SubcarrierTrim& trim) {
+    std::vector<std::string> arguments = {python_exe, stereo_chain_script(), "predict", "--tone-hz",
+                                          exact_number_text(c.reference_hz)};
+    arguments.insert(arguments.end(), c.chain.begin(), c.chain.end());
+    arguments.insert(arguments.end(),
+                     {"--phase-correction", exact_number_text(trim.phase_correction_rad),
+                      "--amplitude-correction", exact_number_text(trim.amplitude_correction)});
+    const RunResult run = run_program(arguments, scratch);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    return parse_json(run.out);
+  }
+
+  ScratchDir scratch;
+};
+
+// The separation of each one-sided tone at the reference frequency.
+std::vector<double> separations_at(const JsonNode& report, double frequency_hz) {
+  std::vector<double> found;
+  const JsonNode* tones = report.find("tones");
+  if (tones == nullptr) return found;
+  for (const JsonNode& tone : tones->items) {
+    const JsonNode* separation = tone.find("separation_db");
+    if (std::abs(number_at(tone, "frequency_hz") - frequency_hz) < 0.01 &&
+        separation->kind == JsonNode::Kind::number) {
+      found.push_back(separation->number);
+    }
+  }
+  return found;
+}
+
+// The corrections in the printed Settings line, as an engineer pastes it.
+std::optional<SubcarrierTrim> pasted_trim(const JsonNode& report) {
+  const JsonNode* correction = report.find("correction");
+  if (correction == nullptr || correction->find("settings_line") == nullptr) return std::nullopt;
+  std::istringstream line(correction->find("settings_line")->text);
+  std::vector<std::string> fields;
+  for (std::string field; line >> field;) fields.push_back(field);
+  EXPECT_EQ(fields.size(), 6u) << correction->find("settings_line")->text;
+  if (fields.size() != 6) return std::nullopt;
+  return SubcarrierTrim{std::stod(fields[4]), std::stod(fields[5])};
+}
+
+TEST_P(AlignmentLoopTest, CorrectionPrintedForTheChainCancelsItsError) {
+  const LoopCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  const JsonNode before = predict(c, c.start);
+  const double lag_deg = number_at(before, "difference_lag_deg");
+
+  // Round 1: the chain's error as it is.
+  const auto first = record(c, make_files(c, c.start, 1), 1);
+  const int first_exit = c.floor_db > 0 ? 1 : 0;
+  const std::optional<JsonNode> measured = measure(c, first, c.start, first_exit);
+  ASSERT_TRUE(measured.has_value());
+  const std::vector<double> first_separations = separations_at(*measured, c.reference_hz);
+  ASSERT_FALSE(first_separations.empty());
+  for (const double separation : first_separations) {
+    EXPECT_NEAR(separation, number_at(before, "separation_db"), predicted_limit_db);
+  }
+  const JsonNode* correction = measured->find("correction");
+  ASSERT_TRUE(correction != nullptr && correction->kind == JsonNode::Kind::object);
+  EXPECT_NEAR(number_at(*correction, "reference_hz"), c.reference_hz, 0.01);
+  EXPECT_NEAR(number_at(*correction, "played_phase_correction_rad"),
+              c.played_from == PlayedFrom::assumed ? 0.0 : c.start.phase_correction_rad, 1e-12);
+  if (lag_deg != 0) {
+    EXPECT_NEAR(number_at(*correction, "best_separation_db"),
+                number_at(before, "best_separation_db"), predicted_limit_db);
+  } else {
+    EXPECT_GE(number_at(*correction, "best_separation_db"), 100.0);
+  }
+  const std::optional<SubcarrierTrim> trim = pasted_trim(*measured);
+  ASSERT_TRUE(trim.has_value());
+
+  // Round 2: the files made again with the printed line in Settings, through the same chain.
+  const auto second = record(c, make_files(c, *trim, 2), 2);
+  const std::optional<JsonNode> corrected = measure(c, second, *trim, 0);
+  ASSERT_TRUE(corrected.has_value());
+  const std::vector<double> separations = separations_at(*corrected, c.reference_hz);
+  ASSERT_EQ(separations.size(), first_separations.size());
+  for (const double separation : separations) {
+    if (lag_deg == 0) {
+      EXPECT_GE(separation, corrected_separation_db);
+    } else {
+      EXPECT_NEAR(separation, number_at(before, "best_separation_db"), best_reachable_limit_db);
+    }
+    std::printf("[ %s ] separation at %.0f Hz: %.2f dB before, %.2f dB after (best %.2f dB)\n",
+                c.name.c_str(), c.reference_hz, first_separations.front(), separation,
+                number_at(before, "best_separation_db"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, AlignmentLoopTest, ::testing::ValuesIn(loop_cases),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
