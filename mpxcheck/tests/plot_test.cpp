@@ -180,6 +180,64 @@ TEST_P(PlotOverInputTest, RefusedAndInputUntouched) {
 INSTANTIATE_TEST_SUITE_P(Spellings, PlotOverInputTest, ::testing::ValuesIn(plot_over_input_cases),
                          [](const auto& info) { return info.param.name; });
 
+// Plots that cannot be written as asked are refused before any file is read, and nothing is
+// written: a plot over one of several inputs, two plots under one name, a one-file plot over a set.
+struct PlotRefusalCase {
+  std::string name;
+  std::vector<std::string> options;  // after the inputs a.wav and b.wav; {dir} is the scratch
+  std::string error;                 // after "mpxcheck: error: "
+  bool one_input = false;            // a.wav alone
+};
+
+void PrintTo(const PlotRefusalCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<PlotRefusalCase> plot_refusal_cases = {
+    // The separation plot named as the second recording.
+    {"separation_over_second_input",
+     {"--plot-separation", "{dir}/b.wav"},
+     "{dir}/b.wav: is an input file; the plot would overwrite it"},
+    // Two plots under one name, spelt differently.
+    {"power_and_separation_one_name",
+     {"--plot-power", "{dir}/./p.svg", "--plot-separation", "{dir}/p.svg"},
+     "{dir}/./p.svg: named for both --plot-power and --plot-separation",
+     true},
+    // The spectrum and the power plot draw one file; a set has no one spectrum.
+    {"spectrum_over_a_set",
+     {"--plot", "{dir}/s.svg"},
+     "--plot draws one file; give one file with it, or use --plot-separation for a set"},
+};
+
+class PlotRefusalTest : public PlotTest, public ::testing::WithParamInterface<PlotRefusalCase> {};
+
+std::string in_folder(std::string text, const std::filesystem::path& folder) {
+  for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) {
+    text.replace(at, 5, folder.string());
+  }
+  return text;
+}
+
+TEST_P(PlotRefusalTest, RefusedBeforeReadingAndNothingWritten) {
+  const PlotRefusalCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  ASSERT_TRUE(make_test_file(scratch / "a.wav", {}, scratch));
+  ASSERT_TRUE(make_test_file(scratch / "b.wav", {"--mode", "R"}, scratch));
+  const std::string second = read_file(scratch / "b.wav");
+  const std::vector<std::string> entries = folder_entries(scratch.path());
+  std::vector<std::string> arguments = {(scratch / "a.wav").string()};
+  if (!c.one_input) arguments.push_back((scratch / "b.wav").string());
+  for (const std::string& option : c.options)
+    arguments.push_back(in_folder(option, scratch.path()));
+  const RunResult run = run_mpxcheck(arguments, scratch);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "mpxcheck: error: " + in_folder(c.error, scratch.path()) + "\n");
+  EXPECT_TRUE(read_file(scratch / "b.wav") == second) << "the input changed";
+  EXPECT_EQ(folder_entries(scratch.path()), entries) << "files appeared or went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Plots, PlotRefusalTest, ::testing::ValuesIn(plot_refusal_cases),
+                         [](const auto& info) { return info.param.name; });
+
 // A tmpfs of one page mounted inside the scratch folder: a disk that is full after one small
 // file. Not mounted (and the test skips) where mounting is not allowed.
 class FullDisk {
@@ -256,15 +314,17 @@ TEST_P(PlotFailureTest, ReportsThenFailsAndKeepsTheEarlierPlot) {
 INSTANTIATE_TEST_SUITE_P(Plots, PlotFailureTest, ::testing::ValuesIn(plot_failure_cases),
                          [](const auto& info) { return info.param.name; });
 
-// File names are bytes: whatever they hold, the JSON is valid UTF-8 JSON and the SVG
-// well-formed XML. Ill-formed UTF-8 becomes U+FFFD, one per maximal subpart (as Python's
-// "replace" decoding does); control characters are escaped in JSON and replaced in XML, which
-// cannot hold them at all.
+// File names are bytes: whatever they hold, the JSON is valid UTF-8 JSON, the SVG well-formed
+// XML and the text report printable. Ill-formed UTF-8 becomes U+FFFD, one per maximal subpart (as
+// Python's "replace" decoding does); control characters are escaped in JSON, replaced in XML,
+// which cannot hold them at all, and replaced in the text report, where an escape sequence would
+// drive the terminal and a line end would forge a report line.
 struct NameCase {
   std::string name;
   std::string file_name;
   std::string json_ascii;  // the "file" value as Python's json.dumps prints it (ASCII escapes)
   std::string svg_text;    // how the name reads in the plot's title (UTF-8)
+  std::string text_name;   // how it reads in the text report (UTF-8)
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
@@ -276,12 +336,15 @@ const std::vector<NameCase> name_cases = {
      "b.wav",
      R"("a\ufffd\ufffdb.wav")",
      "a\xef\xbf\xbd\xef\xbf\xbd"
+     "b.wav",
+     "a\xef\xbf\xbd\xef\xbf\xbd"
      "b.wav"},
     // A three-byte sequence cut after two bytes: one replacement.
-    {"cut_sequence", "\xe2\x82.wav", R"("\ufffd.wav")", "\xef\xbf\xbd.wav"},
+    {"cut_sequence", "\xe2\x82.wav", R"("\ufffd.wav")", "\xef\xbf\xbd.wav", "\xef\xbf\xbd.wav"},
     // An encoded surrogate and an overlong '/': not UTF-8, every byte replaced.
     {"surrogate_and_overlong", "\xed\xa0\x80\xc0\xaf.wav",
      R"("\ufffd\ufffd\ufffd\ufffd\ufffd.wav")",
+     "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.wav",
      "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.wav"},
     // Control characters: JSON escapes them, XML keeps tab and line feed only.
     {"control_characters",
@@ -291,18 +354,37 @@ const std::vector<NameCase> name_cases = {
      R"("tab\tbell\u0007esc\u001bnl\n.wav")",
      "tab\tbell\xef\xbf\xbd"
      "esc\xef\xbf\xbd"
-     "nl\n.wav"},
-    // U+FFFF is text to JSON but not a character XML allows.
-    {"noncharacter", "x\xef\xbf\xbf.wav", R"("x\uffff.wav")", "x\xef\xbf\xbd.wav"},
+     "nl\n.wav",
+     "tab\xef\xbf\xbd"
+     "bell\xef\xbf\xbd"
+     "esc\xef\xbf\xbd"
+     "nl\xef\xbf\xbd.wav"},
+    // DEL and a C1 control (U+009B, the one-character escape sequence introducer): text to XML,
+    // not to a terminal.
+    {"del_and_c1",
+     "a\x7f"
+     "b\xc2\x9b"
+     "2J.wav",
+     R"("a\u007fb\u009b2J.wav")",
+     "a\x7f"
+     "b\xc2\x9b"
+     "2J.wav",
+     "a\xef\xbf\xbd"
+     "b\xef\xbf\xbd"
+     "2J.wav"},
+    // U+FFFF is text to JSON and harmless on a terminal, but not a character XML allows.
+    {"noncharacter", "x\xef\xbf\xbf.wav", R"("x\uffff.wav")", "x\xef\xbf\xbd.wav",
+     "x\xef\xbf\xbf.wav"},
     // Well-formed text of two, three and four bytes a character stays as it is.
     {"valid_text", "Sendung \xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e.wav",
      R"("Sendung \u00e9 \u20ac \ud834\udd1e.wav")",
+     "Sendung \xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e.wav",
      "Sendung \xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e.wav"},
 };
 
 class FileNameTest : public PlotTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(FileNameTest, JsonIsUtf8AndSvgIsXml) {
+TEST_P(FileNameTest, JsonIsUtf8SvgIsXmlTextIsPrintable) {
   const NameCase& c = GetParam();
   SCOPED_TRACE(c.name);
   if (xmllint_exe.empty()) GTEST_SKIP() << "xmllint (libxml2-utils) missing";
@@ -329,6 +411,16 @@ TEST_P(FileNameTest, JsonIsUtf8AndSvgIsXml) {
   const RunResult lint = run_program({xmllint_exe, "--noout", svg.string()}, scratch);
   EXPECT_EQ(lint.exit_status, 0) << lint.err;
   EXPECT_NE(read_file(svg).find(">" + c.svg_text + ", channel 2"), std::string::npos);
+
+  const RunResult text = run_mpxcheck({file.string()}, scratch);
+  ASSERT_EQ(text.exit_status, 0) << text.err;
+  const std::string& shown = c.text_name;
+  EXPECT_EQ(text.out.rfind("file: " + shown + "\n", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("tone: " + shown + " at "), std::string::npos) << text.out;
+  for (const char byte : text.out) {
+    const auto code = static_cast<unsigned char>(byte);
+    EXPECT_TRUE(code == '\n' || (code >= 0x20 && code != 0x7f)) << "control byte " << int{code};
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, FileNameTest, ::testing::ValuesIn(name_cases),

@@ -16,6 +16,19 @@ Driven classify(const MultiplexMeasurement& m) {
                                                                    : Driven::antiphase;
 }
 
+// Mean powers: a sine of amplitude a has a²/2; the difference signal's double-sideband a·sin·sin,
+// whose sidebands' amplitudes add up to a, has a²/4.
+bool is_tone(const MultiplexMeasurement& m, std::span<const double> samples) {
+  if (!m.tone_frequency_hz || samples.empty()) return false;
+  double energy = 0;
+  for (const double sample : samples) energy += sample * sample;
+  const double power = energy / static_cast<double>(samples.size());
+  const double sum = m.sum_level.value_or(0);
+  const double difference = m.difference_level.value_or(0);
+  const double tone_power = 0.5 * sum * sum + 0.25 * difference * difference;
+  return tone_power >= tone_power_share * (power - 0.5 * m.pilot_level * m.pilot_level);
+}
+
 }  // namespace
 
 const char* driven_name(Driven driven) {
@@ -66,14 +79,14 @@ std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample
     if (!steady) continue;
     const SampleSpan analysed = middle_part(*steady, longest_measurement_s, sample_rate_hz);
     if (analysed.size() < shortest_samples) continue;
+    const std::vector<double> samples = read(channel, analysed);
     ToneStretch tone;
     try {
-      tone.measurement = analyse_multiplex(read(channel, analysed), sample_rate_hz, channel,
-                                           analysed, levels.peak);
+      tone.measurement = analyse_multiplex(samples, sample_rate_hz, channel, analysed, levels.peak);
     } catch (const CheckError&) {
       continue;  // no pilot in this stretch
     }
-    if (!tone.measurement.tone_frequency_hz) continue;
+    if (!is_tone(tone.measurement, samples)) continue;
     tone.measurement.spectrum = {};
     tone.file = file_name;
     tone.start_s = static_cast<double>(stretch.begin) / sample_rate_hz;

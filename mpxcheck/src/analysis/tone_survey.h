@@ -24,6 +24,10 @@ struct ToneStretch {
   MultiplexMeasurement measurement;  // of the stretch's steady middle; its spectrum left empty
 };
 
+// A stretch holds a test tone when the tone's lines carry at least this share of its power
+// besides the pilot's; programme material and noise spread theirs over the band.
+inline constexpr double tone_power_share = 0.5;
+
 // Separation for a one-sided tone (left or right), if measured.
 std::optional<double> separation_db(const ToneStretch& tone);
 
@@ -34,8 +38,8 @@ std::vector<double> block_levels_dbfs(std::span<const double> block_energy,
 
 // The tone stretches of the composite `channel` (0-based) in order, found in its levels and read
 // back through `read`. A stretch without a pilot or without a tone (a calibration file, a
-// pilot-only lead), one with no steady part (programme material) and one too short to measure are
-// left out.
+// pilot-only lead), one with no steady part or whose power is not mostly the tone's (programme
+// material, noise) and one too short to measure are left out.
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
                                       std::size_t channel, const StretchReader& read,
                                       const std::string& file_name);
