@@ -49,6 +49,9 @@ inline constexpr double subcarrier_frequency_hz = 38000.0;
 // Tone frequencies the dialogue lets through, in whole hertz (just below half the sample rate).
 inline constexpr double min_tone_frequency_hz = 1.0;
 inline constexpr double max_tone_frequency_hz = 95990.0;
+// Largest level the dialogue and mpxset accept, in percent: far beyond any real use, and well
+// inside the 32-bit level field of the file name, even after the round trip through amplitude.
+inline constexpr double max_level_percent = 1e9;
 
 // How the kernel is built and held: in chunks of frames, so two threads can share the work and the
 // file can follow the first frames while the rest are computed; in one transparent huge page on

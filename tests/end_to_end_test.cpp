@@ -28,16 +28,6 @@ const std::string banner =
     "Please read the Help inside the application before first use\n"
     "and check you have the correct details in your Settings file!\n\n";
 
-// Line ends as written on Linux, whatever console the program ran in.
-std::string unix_lines(std::string text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
 std::string paths_lines(const Installation& installation) {
   const std::string directory = testing::reported_path(installation.dir.path());
   return "Application directory = " + directory + "\nSettings file at " + directory + "/Settings\n";
@@ -88,7 +78,7 @@ TEST(EndToEnd, WholeTranscriptAndFile) {
 
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(unix_lines(result.out),
+  EXPECT_EQ(testing::unix_line_ends(result.out),
             banner + paths_lines(installation) +
                 "\n\n Choose M = Mono / L = Left / R = Right / A = Antiphase / C = Check\n"
                 "Chose M  1\n\n"
@@ -148,7 +138,7 @@ TEST(EndToEnd, EveryModeWritesItsFile) {
     const auto result = testing::run_installed(installation, c.answers);
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.err, "");
-    const std::string out = unix_lines(result.out);
+    const std::string out = testing::unix_line_ends(result.out);
     const std::string tail = c.transcript_tail;
     EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail);
     const std::string file = testing::read_file(installation.dir.path() / "out" / c.file_name);
@@ -178,7 +168,7 @@ TEST(EndToEnd, DurationEdges) {
     fs::create_directory(installation.dir.path() / "out");
     const auto result = testing::run_installed(installation, "M 100 1000");
     EXPECT_EQ(result.exit_status, 0);
-    const std::string out = unix_lines(result.out);
+    const std::string out = testing::unix_line_ends(result.out);
     const std::string tail = c.transcript_tail;
     EXPECT_EQ(out.substr(out.size() - std::min(out.size(), tail.size())), tail);
     const std::string file =
@@ -243,7 +233,7 @@ TEST(EndToEnd, PromptsAreVisibleBeforeTheProgramWaits) {
     SCOPED_TRACE(prompt);
     bool shown = false;
     for (int wait = 0; wait < 3000 && !shown; ++wait) {  // up to 30 s for a slow emulator
-      const std::string screen = unix_lines(testing::read_file(transcript));
+      const std::string screen = testing::unix_line_ends(testing::read_file(transcript));
       shown = screen.size() >= std::string(prompt).size() &&
               screen.compare(screen.size() - std::string(prompt).size(), std::string::npos,
                              prompt) == 0;

@@ -4,18 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "constants.h"
 #include "run/console.h"
 #include "run/scanner.h"
 
 namespace mpx {
-namespace {
-
-// Far beyond any real use, and well inside the 32-bit level field of the file name, even after
-// the round trip through amplitude.
-constexpr double max_level_percent = 1e9;
-
-}  // namespace
-
 std::optional<SignalMode> mode_from_letter(char typed) {
   switch (typed) {
     case 'M':

@@ -53,9 +53,6 @@ constexpr OptionSpec option_table[] = {
     {OptionId::Version, "version", 'V', false},
 };
 
-// The dialogue's own limit on a level entry, far beyond any real use.
-constexpr double max_level_percent = 1e9;
-
 std::string option_name(const OptionSpec& entry) { return std::string("--") + entry.long_name; }
 
 [[noreturn]] void refuse(std::string_view name, const std::string& reason) {

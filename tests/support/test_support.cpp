@@ -127,9 +127,6 @@ void type_input(const RunningProcess& process, std::string_view text) {
   }
 }
 
-namespace {
-
-// Line ends as on Linux: a Windows program writes CR LF to its console in text mode.
 std::string unix_line_ends(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -138,6 +135,8 @@ std::string unix_line_ends(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 bool testing_a_windows_program() {
   const char* exe = std::getenv("MPXTONE_EXE");

@@ -62,6 +62,9 @@ class ScratchDir {
 
 // Whole files; both throw std::runtime_error naming the file when they fail.
 std::string read_file(const std::filesystem::path& path);
+
+// Line ends as on Linux: a Windows program writes CR LF to its console in text mode.
+std::string unix_line_ends(const std::string& text);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 // Bytes as lower-case hex pairs separated by blanks: "52 49 46 46".
