@@ -273,7 +273,8 @@ SetOptions parse_set_options(const std::vector<std::string_view>& arguments) {
       const auto equals = body.find('=');
       const std::string_view name = body.substr(0, equals);
       const OptionSpec* entry = find_long(name);
-      if (entry == nullptr) throw UsageError("unknown option " + quoted(argument) + " (see --help)");
+      if (entry == nullptr)
+        throw UsageError("unknown option " + quoted(argument) + " (see --help)");
       if (!entry->takes_value) {
         if (equals != std::string_view::npos) refuse(option_name(*entry), "takes no value");
         apply(options, *entry, {});
