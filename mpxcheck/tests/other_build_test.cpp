@@ -5,6 +5,7 @@
 // Windows build can only open through the wide-character file functions.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -75,6 +76,41 @@ constexpr double rounding_floor = 1e-12;
 bool same_figure(const std::optional<double>& a, const std::optional<double>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
   return *a == *b || std::abs(*a - *b) <= rounding_floor;
+}
+
+// Raw JSON text of an array or object (the tones, the correction, the power series): the same
+// outside numbers, and each number the same figure.
+bool same_json_text(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  std::size_t i = 0;
+  std::size_t k = 0;
+  bool in_string = false;
+  while (i < a->size() && k < b->size()) {
+    const char c = (*a)[i];
+    const bool starts_number =
+        !in_string && (std::isdigit(static_cast<unsigned char>(c)) || c == '-');
+    if (starts_number) {
+      char* a_end = nullptr;
+      char* b_end = nullptr;
+      const double x = std::strtod(a->c_str() + i, &a_end);
+      const double y = std::strtod(b->c_str() + k, &b_end);
+      if (b_end == b->c_str() + k || !same_figure(x, y)) return false;
+      i = static_cast<std::size_t>(a_end - a->c_str());
+      k = static_cast<std::size_t>(b_end - b->c_str());
+      continue;
+    }
+    if (c != (*b)[k]) return false;
+    if (in_string && c == '\\' && i + 1 < a->size()) {
+      if (k + 1 >= b->size() || (*a)[i + 1] != (*b)[k + 1]) return false;
+      ++i;
+      ++k;
+    } else if (c == '"') {
+      in_string = !in_string;
+    }
+    ++i;
+    ++k;
+  }
+  return i == a->size() && k == b->size();
 }
 
 // Writes an mpxtone file (2 s of tone between 1 s of silence) with the mpxtone built here, which
@@ -166,7 +202,9 @@ TEST_F(OtherBuildTest, SameFiguresAndPlot) {
       EXPECT_TRUE(same_figure(other_value->second.number, value.number))
           << std::setprecision(9) << other_value->second.number.value_or(-1) << " against "
           << value.number.value_or(-1);
-      EXPECT_EQ(other_value->second.text, value.text);
+      EXPECT_TRUE(same_json_text(other_value->second.text, value.text))
+          << other_value->second.text.value_or("(none)") << "\nagainst\n"
+          << value.text.value_or("(none)");
       EXPECT_EQ(other_value->second.is_null, value.is_null);
     }
     EXPECT_EQ(other_json->size(), here_json->size());
