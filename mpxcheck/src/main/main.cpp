@@ -6,9 +6,9 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "analysis/analyse_file.h"
@@ -53,24 +53,28 @@ bool is_an_input(const std::string& plot, const std::vector<std::string>& inputs
 // Why the plots asked for cannot be written, before any file is read: one would overwrite an
 // input, two would overwrite each other, or a one-file plot is asked for over several files.
 std::optional<std::string> plot_problem(const Options& options) {
-  const std::vector<std::pair<const char*, std::optional<std::string>>> plots = {
-      {"--plot", options.plot_path},
-      {"--plot-power", options.plot_power_path},
-      {"--plot-separation", options.separation_plot_path}};
-  for (std::size_t i = 0; i < plots.size(); ++i) {
-    const auto& [option, path] = plots[i];
-    if (!path) continue;
-    if (i < 2 && options.input_paths.size() > 1) {
-      return std::string(option) + " draws one file; give one file with it, or use " +
+  struct Plot {
+    const char* option;
+    std::optional<std::string> path;
+    bool of_one_file;  // a spectrum or a power curve; the separation plot is of the whole set
+  };
+  const Plot plots[] = {{"--plot", options.plot_path, true},
+                        {"--plot-power", options.plot_power_path, true},
+                        {"--plot-separation", options.separation_plot_path, false}};
+  for (std::size_t i = 0; i < std::size(plots); ++i) {
+    const Plot& plot = plots[i];
+    if (!plot.path) continue;
+    if (plot.of_one_file && options.input_paths.size() > 1) {
+      return std::string(plot.option) + " draws one file; give one file with it, or use " +
              "--plot-separation for a set";
     }
-    if (is_an_input(*path, options.input_paths)) {
-      return *path + ": is an input file; the plot would overwrite it";
+    if (is_an_input(*plot.path, options.input_paths)) {
+      return *plot.path + ": is an input file; the plot would overwrite it";
     }
-    for (std::size_t k = i + 1; k < plots.size(); ++k) {
-      if (plots[k].second && path_from_utf8(*path).lexically_normal() ==
-                                 path_from_utf8(*plots[k].second).lexically_normal()) {
-        return *path + ": named for both " + option + " and " + plots[k].first;
+    for (std::size_t k = i + 1; k < std::size(plots); ++k) {
+      if (plots[k].path && path_from_utf8(*plot.path).lexically_normal() ==
+                               path_from_utf8(*plots[k].path).lexically_normal()) {
+        return *plot.path + ": named for both " + plot.option + " and " + plots[k].option;
       }
     }
   }

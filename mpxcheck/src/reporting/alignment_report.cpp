@@ -1,6 +1,7 @@
 #include "reporting/alignment_report.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "reporting/report.h"
 #include "reporting/utf8_text.h"
@@ -14,6 +15,11 @@ std::string optional_text(std::optional<double> value, const char* format) {
 
 std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// A correction to six decimals, as the Settings line gives it: never "-0.000000".
+std::string six_decimals(double value) {
+  return format_text("%.6f", std::abs(value) < 5e-7 ? 0.0 : value);
 }
 
 // A compact JSON object on one line.
@@ -64,13 +70,11 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
   const SubcarrierTrim& played = correction->played.trim;
   std::string out = "correction at " + format_text("%.3f Hz", *tone.measurement.tone_frequency_hz) +
                     " (" + place_text(tone) + ")\n";
-  out += "played with: " + format_text("%.6f rad", played.phase_correction_rad) + ", " +
-         format_text("%.6f", played.amplitude_correction) + " (" +
-         shown_text(correction->played.source) + ")\n";
-  out +=
-      "phase correction: " + format_text("%.6f rad", correction->trim.phase_correction_rad) + "\n";
-  out +=
-      "amplitude correction: " + format_text("%.6f", correction->trim.amplitude_correction) + "\n";
+  out += "played with: " + six_decimals(played.phase_correction_rad) + " rad, " +
+         six_decimals(played.amplitude_correction) + " (" + shown_text(correction->played.source) +
+         ")\n";
+  out += "phase correction: " + six_decimals(correction->trim.phase_correction_rad) + " rad\n";
+  out += "amplitude correction: " + six_decimals(correction->trim.amplitude_correction) + "\n";
   out += "best separation: " + optional_text(correction->best_separation_db, "%.1f dB") + "\n";
   return out + "Settings: " + shown_text(correction->settings_line) + "\n";
 }
