@@ -187,15 +187,7 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
 
   // The model's prediction for a Left tone at the reference frequency.
   JsonNode predict(const LoopCase& c, const SubcarrierTrim& trim) {
-    std::vector<std::string> arguments = {python_exe, stereo_chain_script(), "predict", "--tone-hz",
-                                          exact_number_text(c.reference_hz)};
-    arguments.insert(arguments.end(), c.chain.begin(), c.chain.end());
-    arguments.insert(arguments.end(),
-                     {"--phase-correction", exact_number_text(trim.phase_correction_rad),
-                      "--amplitude-correction", exact_number_text(trim.amplitude_correction)});
-    const RunResult run = run_program(arguments, scratch);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    return parse_json(run.out);
+    return predict_chain(c.chain, c.reference_hz, trim, scratch);
   }
 
   ScratchDir scratch;

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "analysis/correction.h"
 #include "reading/json_reader.h"
 #include "test_support.h"
 
@@ -28,4 +30,19 @@ inline double number_at(const JsonNode& node, const char* key) {
   const JsonNode* found = node.find(key);
   EXPECT_TRUE(found != nullptr && found->kind == JsonNode::Kind::number) << key;
   return found != nullptr && found->kind == JsonNode::Kind::number ? found->number : std::nan("");
+}
+
+// What the model predicts a decoder makes of a Left tone at `tone_hz` that went through the chain
+// (stereo_chain.py options `chain`) in files made with `trim`.
+inline JsonNode predict_chain(const std::vector<std::string>& chain, double tone_hz,
+                              const SubcarrierTrim& trim, const ScratchDir& folder) {
+  std::vector<std::string> arguments = {python_exe, stereo_chain_script(), "predict", "--tone-hz",
+                                        exact_number_text(tone_hz)};
+  arguments.insert(arguments.end(), chain.begin(), chain.end());
+  arguments.insert(arguments.end(),
+                   {"--phase-correction", exact_number_text(trim.phase_correction_rad),
+                    "--amplitude-correction", exact_number_text(trim.amplitude_correction)});
+  const RunResult run = run_program(arguments, folder);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  return parse_json(run.out);
 }

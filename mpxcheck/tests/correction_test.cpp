@@ -57,15 +57,7 @@ class CorrectionTest : public ::testing::TestWithParam<ChainCase> {
 
   // What the model predicts for files made with `trim`.
   JsonNode predict(const ChainCase& c, const SubcarrierTrim& trim) {
-    std::vector<std::string> arguments = {python_exe, stereo_chain_script(), "predict", "--tone-hz",
-                                          std::to_string(c.tone_hz)};
-    arguments.insert(arguments.end(), c.chain.begin(), c.chain.end());
-    arguments.insert(arguments.end(),
-                     {"--phase-correction", exact_number_text(trim.phase_correction_rad),
-                      "--amplitude-correction", exact_number_text(trim.amplitude_correction)});
-    const RunResult run = run_program(arguments, scratch);
-    EXPECT_EQ(run.exit_status, 0) << run.err;
-    return parse_json(run.out);
+    return predict_chain(c.chain, c.tone_hz, trim, scratch);
   }
 
   ScratchDir scratch;
