@@ -16,13 +16,19 @@ std::optional<SampleSpan> find_signal(std::span<const double> samples, double sa
   return levels_of(samples, static_cast<int>(sample_rate_hz)).signal;
 }
 
+std::vector<double> block_levels_dbfs(std::span<const double> block_energy,
+                                      std::size_t block_samples) {
+  std::vector<double> levels(block_energy.size());
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    levels[i] = 10.0 * std::log10(block_energy[i] / static_cast<double>(block_samples) + 1e-30);
+  }
+  return levels;
+}
+
 std::optional<SampleSpan> find_steady_stretch(std::span<const double> block_energy,
                                               std::size_t block_samples, SampleSpan signal) {
   const std::size_t blocks = std::min(block_energy.size(), signal.size() / block_samples);
-  std::vector<double> levels(blocks);
-  for (std::size_t i = 0; i < blocks; ++i) {
-    levels[i] = 10.0 * std::log10(block_energy[i] / static_cast<double>(block_samples) + 1e-30);
-  }
+  const std::vector<double> levels = block_levels_dbfs(block_energy.first(blocks), block_samples);
   const std::size_t shortest = std::max<std::size_t>(
       3, static_cast<std::size_t>(std::ceil(minimum_steady_s / level_block_s)));
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 struct ChannelLevels;
 
@@ -34,6 +35,10 @@ std::optional<SampleSpan> find_signal(std::span<const double> samples, double sa
 inline constexpr double level_block_s = 0.05;
 inline constexpr double steady_tolerance_db = 1.0;
 inline constexpr double minimum_steady_s = 0.25;
+// RMS level in dB relative to full scale of each block, from its sum of squares over
+// `block_samples` samples.
+std::vector<double> block_levels_dbfs(std::span<const double> block_energy,
+                                      std::size_t block_samples);
 // From the sums of squares of the consecutive blocks of `block_samples` from signal.begin.
 SampleSpan find_steady_part(std::span<const double> block_energy, std::size_t block_samples,
                             SampleSpan signal);

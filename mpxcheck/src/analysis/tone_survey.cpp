@@ -50,15 +50,6 @@ std::optional<double> separation_db(const ToneStretch& tone) {
                                      : tone.measurement.separation_right_to_left_db;
 }
 
-std::vector<double> block_levels_dbfs(std::span<const double> block_energy,
-                                      std::size_t block_samples) {
-  std::vector<double> levels(block_energy.size());
-  for (std::size_t i = 0; i < levels.size(); ++i) {
-    levels[i] = 10.0 * std::log10(block_energy[i] / static_cast<double>(block_samples) + 1e-30);
-  }
-  return levels;
-}
-
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
                                       std::size_t channel, const StretchReader& read,
                                       const std::string& file_name) {

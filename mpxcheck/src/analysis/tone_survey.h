@@ -31,11 +31,6 @@ inline constexpr double tone_power_share = 0.5;
 // Separation for a one-sided tone (left or right), if measured.
 std::optional<double> separation_db(const ToneStretch& tone);
 
-// RMS level in dB relative to full scale of each block, from its sum of squares over
-// `block_samples` samples.
-std::vector<double> block_levels_dbfs(std::span<const double> block_energy,
-                                      std::size_t block_samples);
-
 // The tone stretches of the composite `channel` (0-based) in order, found in its levels and read
 // back through `read`. A stretch without a pilot or without a tone (a calibration file, a
 // pilot-only lead), one with no steady part or whose power is not mostly the tone's (programme
