@@ -1,11 +1,14 @@
 # The folder handed to operators, as one archive per platform:
 #   mpxtone-<version>-win64.zip, mpxtone-<version>-linux-x86_64.tar.gz
 # Each unpacks into one folder: the program, the sample Settings (its output directory is
-# `tracks`), that folder, empty, beside the program, and the README. Only the program's own
+# `tracks`), that folder, empty, beside the program, the README and the user guides. Only the program's own
 # component goes in, whatever else the build installs.
 #   cmake --build <build folder> --target package     (or: cd <build folder> && cpack)
 install(TARGETS mpxtone mpxset RUNTIME DESTINATION . COMPONENT mpxtone)
 install(FILES Settings README.md DESTINATION . COMPONENT mpxtone)
+# The user guides and their pictures; the development notes stay with the source.
+install(FILES docs/mpxtone.md docs/mpxset.md docs/mpxcheck.md DESTINATION docs COMPONENT mpxtone)
+install(DIRECTORY docs/images DESTINATION docs COMPONENT mpxtone)
 install(DIRECTORY DESTINATION tracks COMPONENT mpxtone)
 # The Windows archive carries the analyser too: linked statically, it needs nothing installed.
 if(WIN32 AND TARGET mpxcheck)

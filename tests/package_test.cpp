@@ -57,15 +57,18 @@ TEST(Package, UnpacksIntoOneReadyFolder) {
   ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
 
   // One folder, holding the two programs, their sample Settings, the empty output folder the
-  // Settings names, and the README.
+  // Settings names, the README and the user guides.
   const std::string folder_name = archive_stem(archive);
   ASSERT_EQ(listing(installation.dir.path()), std::set<std::string>{folder_name});
   const fs::path folder = installation.dir.path() / folder_name;
   const std::string program_name = program.executable.filename().string();
   const std::string mpxset_name = "mpxset" + program.executable.extension().string();
-  std::set<std::string> contents = {program_name, mpxset_name, "README.md", "Settings", "tracks"};
+  std::set<std::string> contents = {program_name, mpxset_name, "README.md", "Settings", "tracks",
+                                       "docs"};
   if (program.windows) contents.insert("mpxcheck.exe");  // the analyser, statically linked
   EXPECT_EQ(listing(folder), contents);
+  EXPECT_EQ(listing(folder / "docs"),
+            (std::set<std::string>{"mpxtone.md", "mpxset.md", "mpxcheck.md", "images"}));
   ASSERT_TRUE(fs::is_directory(folder / "tracks"));
   EXPECT_TRUE(fs::is_empty(folder / "tracks"));
 
