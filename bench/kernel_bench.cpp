@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 #include "synth/calibration_kernel.h"
 #include "synth/kernel_build.h"
 #include "synth/mpx_kernel.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 #include "synth/quantiser.h"
 #include "wav/output_file.h"
 #include "wav/wav_writer.h"

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "constants.h"
-#include "run/console.h"
+#include "core/console.h"
+#include "core/constants.h"
 #include "run/dialogue.h"
 #include "run/settings_file.h"
 

@@ -4,10 +4,10 @@
 #include <iostream>
 #include <string>
 
-#include "run/console.h"
-#include "run/generator_settings.h"
+#include "core/console.h"
+#include "core/generator_settings.h"
+#include "os/file_ops.h"
 #include "run/run_generator.h"
-#include "wav/file_ops.h"
 
 #if defined(_WIN32)
 #include <windows.h>

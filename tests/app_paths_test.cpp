@@ -1,4 +1,4 @@
-#include "run/app_paths.h"
+#include "os/app_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,16 @@ TEST(AppPaths, DirectoryPartCutsAtTheLastSeparator) {
     std::optional<std::string> directory;
   };
   const Case cases[] = {
-      {"C:\\tools\\gen\\prog.exe", "C:\\tools\\gen"},  // Windows path
+    {"C:\\tools\\gen\\prog.exe", "C:\\tools\\gen"},  // Windows path
 #if !defined(_WIN32)
-      {"/opt/mpx/mpxtone", "/opt/mpx"},             // Linux path
-      {"./mpxtone", "."},                           // started from its own folder
-      {"/mpxtone", ""},                             // in the root folder
-      {"C:\\mixed/dir\\sub/prog", "C:\\mixed/dir\\sub"},  // whichever comes later: '/'
-      {"/home/x\\y/prog\\name", "/home/x\\y/prog"},      // whichever comes later: '\'
+    {"/opt/mpx/mpxtone", "/opt/mpx"},                   // Linux path
+    {"./mpxtone", "."},                                 // started from its own folder
+    {"/mpxtone", ""},                                   // in the root folder
+    {"C:\\mixed/dir\\sub/prog", "C:\\mixed/dir\\sub"},  // whichever comes later: '/'
+    {"/home/x\\y/prog\\name", "/home/x\\y/prog"},       // whichever comes later: '\'
 #endif
-      {"mpxtone", std::nullopt},  // found through PATH: no folder in the path
-      {"", std::nullopt},
+    {"mpxtone", std::nullopt},  // found through PATH: no folder in the path
+    {"", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "run/console.h"
+#include "core/console.h"
 
 namespace mpx {
 namespace {
@@ -13,12 +13,10 @@ namespace {
 const std::string mode_prompt =
     "\n\n Choose M = Mono / L = Left / R = Right / A = Antiphase / C = Check\n";
 
-std::string tone_transcript(char letter, int number, const char* amplitude,
-                            const char* frequency) {
+std::string tone_transcript(char letter, int number, const char* amplitude, const char* frequency) {
   return mode_prompt + "Chose " + letter + "  " + std::to_string(number) +
          "\n\nEnter amplitude [percent modulation] => amplitude = " + amplitude +
-         " wrt FS\nEnter frequency in Hz => Frequency (rounded to Hz) => " + frequency +
-         " Hz\n\n";
+         " wrt FS\nEnter frequency in Hz => Frequency (rounded to Hz) => " + frequency + " Hz\n\n";
 }
 
 TEST(Dialogue, AnswersAndTranscript) {
@@ -102,8 +100,7 @@ TEST(Dialogue, RefusedAnswers) {
       configure_signal(settings, in, out);
       ADD_FAILURE() << "accepted";
     } catch (const RunError& error) {
-      EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos)
-          << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message_part), std::string::npos) << error.what();
     }
   }
 }

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 #include "support/test_support.h"
 #include "synth/calibration_kernel.h"
 #include "synth/mpx_kernel.h"
@@ -98,13 +98,20 @@ TEST(Kernels, FirstFramesAndMessage) {
   };
   const std::string zero = "00 00 00 00 00 00 ";
   const Case cases[] = {
-      {"Mono", {SignalMode::Mono},
-       zero + "e6 c4 03 a4 7a 0a c2 88 07 49 71 12 8e 4a 0b 9a 50 16", "MPX kernel created\n"},
-      {"Left", {SignalMode::Left},
-       zero + "73 e2 01 09 61 0a 61 c4 03 fc f7 10 47 a5 05 5f 88 0d", "MPX kernel created\n"},
-      {"Antiphase", {SignalMode::Antiphase},
-       zero + "01 00 00 6f 47 0a 00 00 00 ae 7e 0f 00 00 00 24 c0 04", "MPX kernel created\n"},
-      {"calibration", {SignalMode::Check},
+      {"Mono",
+       {SignalMode::Mono},
+       zero + "e6 c4 03 a4 7a 0a c2 88 07 49 71 12 8e 4a 0b 9a 50 16",
+       "MPX kernel created\n"},
+      {"Left",
+       {SignalMode::Left},
+       zero + "73 e2 01 09 61 0a 61 c4 03 fc f7 10 47 a5 05 5f 88 0d",
+       "MPX kernel created\n"},
+      {"Antiphase",
+       {SignalMode::Antiphase},
+       zero + "01 00 00 6f 47 0a 00 00 00 ae 7e 0f 00 00 00 24 c0 04",
+       "MPX kernel created\n"},
+      {"calibration",
+       {SignalMode::Check},
        zero + "08 9a 3c 06 47 25 a4 f5 26 08 9a 3c d1 71 dc 09 3e 3d",
        "Calibration kernel created\n"},
   };
@@ -192,7 +199,8 @@ TEST(Kernels, RightIsLeftWithTheDifferenceInverted) {
   for (std::size_t i = 0; i < frames_per_block; ++i) {
     ASSERT_EQ(sample(left.kernel, i, 0), sample(right.kernel, i, 0)) << "frame " << i;
     const std::int32_t pilot_i = sample(pilot.kernel, i, 1);
-    const std::int32_t left_difference = sample(left.kernel, i, 1) - sample(left.kernel, i, 0) - pilot_i;
+    const std::int32_t left_difference =
+        sample(left.kernel, i, 1) - sample(left.kernel, i, 0) - pilot_i;
     const std::int32_t right_difference =
         sample(right.kernel, i, 1) - sample(right.kernel, i, 0) - pilot_i;
     // Each of the samples is rounded on its own: a few steps apart at most.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
+#include "core/console.h"
 
 namespace mpx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "run/console.h"
+#include "core/console.h"
 
 namespace mpx {
 namespace {

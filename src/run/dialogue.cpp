@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "constants.h"
-#include "run/console.h"
+#include "core/console.h"
+#include "core/constants.h"
 #include "run/scanner.h"
 
 namespace mpx {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 
 namespace mpx {
 

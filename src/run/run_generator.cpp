@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "run/app_paths.h"
-#include "run/console.h"
+#include "core/console.h"
+#include "os/app_paths.h"
 #include "run/dialogue.h"
 #include "run/output_names.h"
 #include "run/settings_file.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 
 namespace mpx {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <sstream>
 
-#include "run/app_paths.h"
-#include "run/console.h"
+#include "core/console.h"
+#include "os/app_paths.h"
 #include "run/scanner.h"
 
 namespace mpx {

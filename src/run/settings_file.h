@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 
 namespace mpx {
 

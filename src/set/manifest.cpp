@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "run/console.h"
+#include "core/console.h"
 
 namespace mpx {
 namespace {

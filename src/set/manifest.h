@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 
 namespace mpx {
 

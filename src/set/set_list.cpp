@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/app_paths.h"
-#include "run/console.h"
+#include "core/console.h"
+#include "os/app_paths.h"
 #include "set/set_options.h"
 
 namespace mpx {

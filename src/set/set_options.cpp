@@ -5,8 +5,8 @@
 #include <limits>
 #include <sstream>
 
-#include "constants.h"
-#include "run/console.h"
+#include "core/console.h"
+#include "core/constants.h"
 #include "run/dialogue.h"
 #include "run/scanner.h"
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "run/app_paths.h"
-#include "run/console.h"
+#include "core/console.h"
+#include "os/app_paths.h"
 #include "run/settings_file.h"
 #include "set/manifest.h"
 #include "set/signal_writer.h"

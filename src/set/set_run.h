@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 #include "set/set_list.h"
 #include "set/set_options.h"
 

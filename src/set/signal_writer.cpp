@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <ostream>
 
-#include "run/console.h"
+#include "core/console.h"
 #include "run/dialogue.h"
 #include "run/output_names.h"
 #include "set/sha256.h"

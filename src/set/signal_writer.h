@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 #include "set/set_list.h"
 #include "synth/quantiser.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <new>
 
-#include "constants.h"
+#include "core/constants.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "run/console.h"
+#include "core/console.h"
 
 namespace mpx {
 

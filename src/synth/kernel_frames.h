@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 #include "synth/quantiser.h"
 
 namespace mpx {

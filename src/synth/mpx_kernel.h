@@ -8,7 +8,7 @@
 
 #include <ostream>
 
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 #include "synth/kernel_frames.h"
 #include "synth/quantiser.h"
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <vector>
 
-#include "constants.h"
+#include "core/constants.h"
 #include "synth/block_memory.h"
 
 namespace mpx {

@@ -1,6 +1,6 @@
 #include "wav/wav_writer.h"
 
-#include "run/console.h"
+#include "core/console.h"
 
 namespace mpx {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <ostream>
 
-#include "constants.h"
-#include "run/generator_settings.h"
+#include "core/constants.h"
+#include "core/generator_settings.h"
 #include "synth/kernel_build.h"
 #include "synth/quantiser.h"
 #include "wav/output_file.h"

@@ -10,8 +10,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "run/app_paths.h"
-#include "wav/file_ops.h"
+#include "os/app_paths.h"
+#include "os/file_ops.h"
 
 namespace mpx::file_ops {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/generator_settings.h"
+#include "core/generator_settings.h"
 
 namespace mpx {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "wav/file_ops.h"
+#include "os/file_ops.h"
 
 namespace mpx::file_ops {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "constants.h"
+#include "core/constants.h"
 
 namespace mpx {
 

@@ -1,4 +1,4 @@
-#include "run/console.h"
+#include "core/console.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,8 +1,8 @@
-#include "run/app_paths.h"
+#include "os/app_paths.h"
 
 #include <system_error>
 
-#include "wav/file_ops.h"
+#include "os/file_ops.h"
 
 namespace mpx {
 

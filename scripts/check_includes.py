@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header from a folder its own folder may not use.
+
+The programs are layered so that data flows one way; a folder may include only the folders
+listed for it below (and itself). Run from anywhere:  python3 scripts/check_includes.py
+"""
+import pathlib
+import re
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+
+# Each source tree: its folder, the layer of the files directly in it, and for each layer the
+# layers it may include. A layer missing from the table is refused, so a new folder needs a line.
+TREES = {
+    # The generator and mpxset: the settings record and console text at the bottom, the system
+    # calls beside them, then the signal, the container, the run sequence, the set runner.
+    "src": {
+        "top_level": "main",
+        "allowed": {
+            "core": [],
+            "os": ["core"],
+            "synth": ["core"],
+            "wav": ["core", "os"],
+            "run": ["core", "os", "synth", "wav"],
+            "set": ["core", "os", "synth", "wav", "run"],
+            "main": ["core", "os", "synth", "wav", "run"],
+        },
+    },
+    # The analyser: system calls, reading a file, measuring it, reporting, the command line.
+    # The files directly in mpxcheck/src are small helpers every layer may use.
+    "mpxcheck/src": {
+        "top_level": "base",
+        "allowed": {
+            "base": [],
+            "os": ["base"],
+            "reading": ["base", "os"],
+            "analysis": ["base", "os", "reading"],
+            "reporting": ["base", "os", "reading", "analysis"],
+            "main": ["base", "os", "reading", "analysis", "reporting"],
+        },
+    },
+}
+
+# Formats both programs share (no signal code), usable from any layer of either tree.
+SHARED = "formats"
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def layer_of(tree: str, path: pathlib.Path) -> str:
+    relative = path.relative_to(ROOT / tree)
+    return TREES[tree]["top_level"] if len(relative.parts) == 1 else relative.parts[0]
+
+
+def included_layer(tree: str, header: str) -> str | None:
+    """The layer a quoted include names, or None when it is not a header of this tree."""
+    parts = pathlib.PurePosixPath(header).parts
+    if len(parts) == 1:
+        return TREES[tree]["top_level"] if (ROOT / tree / header).exists() else None
+    return parts[0] if (ROOT / tree / header).exists() else None
+
+
+def main() -> int:
+    problems = []
+    for tree, table in TREES.items():
+        allowed = table["allowed"]
+        for path in sorted((ROOT / tree).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            layer = layer_of(tree, path)
+            where = path.relative_to(ROOT)
+            if layer not in allowed:
+                problems.append(f"{where}: folder '{layer}' has no line in the layer table")
+                continue
+            for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                header = match.group(1)
+                if header.startswith(SHARED + "/"):
+                    continue
+                target = included_layer(tree, header)
+                if target is None:
+                    # Not one of this tree's headers: the other program's would be a shared
+                    # dependency the layering forbids.
+                    for other in TREES:
+                        if other != tree and (ROOT / other / header).exists():
+                            problems.append(f"{where}:{number}: includes {header} of {other}")
+                    continue
+                if target != layer and target not in allowed[layer]:
+                    problems.append(
+                        f"{where}:{number}: '{layer}' may not include {header} ('{target}'); "
+                        f"it may use: {', '.join(allowed[layer]) or 'nothing'}")
+    for problem in problems:
+        print(problem, file=sys.stderr)
+    if problems:
+        print(f"check_includes: {len(problems)} include(s) against the layer order", file=sys.stderr)
+        return 1
+    print("check_includes: every include follows the layer order")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
