@@ -27,6 +27,11 @@ TREES = {
             "main": ["core", "os", "synth", "wav", "run"],
         },
     },
+    # Text formats both programs share: standard C++ only, nothing of either program.
+    "lib": {
+        "top_level": "formats",
+        "allowed": {"formats": []},
+    },
     # The analyser: system calls, reading a file, measuring it, reporting, the command line.
     # The files directly in mpxcheck/src are small helpers every layer may use.
     "mpxcheck/src": {
@@ -78,7 +83,7 @@ def main() -> int:
                 if not match:
                     continue
                 header = match.group(1)
-                if header.startswith(SHARED + "/"):
+                if header.startswith(SHARED + "/") and (ROOT / "lib" / header).exists():
                     continue
                 target = included_layer(tree, header)
                 if target is None:

@@ -1,7 +1,7 @@
 // The reader must behave exactly like the C library's scanf conversions: same value, same
 // success or failure, and the same number of characters taken from the input. Each case is read
 // by both, the C library through fscanf on an in-memory stream.
-#include "run/scanner.h"
+#include "formats/scanner.h"
 
 #include <gtest/gtest.h>
 
@@ -97,12 +97,14 @@ void expect_same(Conversion conversion, const std::string& input) {
 
 TEST(Scanner, RealsLikeTheCLibrary) {
   const char* inputs[] = {
-      "90", "  1000.7\n", "-5", "+.5", ".5", ".", "-", "+", "", "   ", "abc",
-      "1e5", "1e", "1e+", "1e+x", "1E-3z", "1.5.3", "5.5", "2.", "-.e1", "007",
-      "inf", "INF", "-Infinity", "infinityx", "infin", "infx", "in", "i",
-      "nan", "NaN(1)", "-nan", "na", "nax", "n",
-      "0x1p3", "0X1.8P-1", "0x", "0xg", "0x.8", "0xp3", "0x1e2", "0x1e+2", "0x1p", "0.5e",
-      "Mono", "1000Hz", "1,5", "\t\n\v\f\r42", "1e400", "-1e400", "1e-400",
+      "90",     "  1000.7\n", "-5",        "+.5",       ".5",     ".",    "-",
+      "+",      "",           "   ",       "abc",       "1e5",    "1e",   "1e+",
+      "1e+x",   "1E-3z",      "1.5.3",     "5.5",       "2.",     "-.e1", "007",
+      "inf",    "INF",        "-Infinity", "infinityx", "infin",  "infx", "in",
+      "i",      "nan",        "NaN(1)",    "-nan",      "na",     "nax",  "n",
+      "0x1p3",  "0X1.8P-1",   "0x",        "0xg",       "0x.8",   "0xp3", "0x1e2",
+      "0x1e+2", "0x1p",       "0.5e",      "Mono",      "1000Hz", "1,5",  "\t\n\v\f\r42",
+      "1e400",  "-1e400",     "1e-400",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
@@ -112,8 +114,24 @@ TEST(Scanner, RealsLikeTheCLibrary) {
 
 TEST(Scanner, IntegersLikeTheCLibrary) {
   const char* inputs[] = {
-      "2", " 30\n", "-7", "+7", "-", "+", "-x", "5.5", "0x10", "007", "", "  ", "x1",
-      "2147483648", "-2147483649", "99999999999999999999", "-99999999999999999999", "1e3",
+      "2",
+      " 30\n",
+      "-7",
+      "+7",
+      "-",
+      "+",
+      "-x",
+      "5.5",
+      "0x10",
+      "007",
+      "",
+      "  ",
+      "x1",
+      "2147483648",
+      "-2147483649",
+      "99999999999999999999",
+      "-99999999999999999999",
+      "1e3",
   };
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
@@ -122,8 +140,8 @@ TEST(Scanner, IntegersLikeTheCLibrary) {
 }
 
 TEST(Scanner, CharactersAndTokensLikeTheCLibrary) {
-  const char* inputs[] = {"M", "  l\n", "\n\nMono", "", " \t ", "D:\\tracks 2 30", "a\tb",
-                          "/tmp/x/y\n2"};
+  const char* inputs[] = {"M",    "  l\n",           "\n\nMono", "",
+                          " \t ", "D:\\tracks 2 30", "a\tb",     "/tmp/x/y\n2"};
   for (const char* input : inputs) {
     SCOPED_TRACE(input);
     expect_same(Conversion::Char, input);
@@ -144,8 +162,8 @@ TEST(Scanner, RandomisedAgainstTheCLibrary) {
          {Conversion::Char, Conversion::Integer, Conversion::Real, Conversion::Token}) {
       const Reading expected = read_with_c_library(conversion, input);
       const Reading actual = read_with_scanner(conversion, input);
-      ASSERT_EQ(actual.ok, expected.ok) << "input '" << input << "' conversion "
-                                        << static_cast<int>(conversion);
+      ASSERT_EQ(actual.ok, expected.ok)
+          << "input '" << input << "' conversion " << static_cast<int>(conversion);
       ASSERT_EQ(actual.value, expected.value) << "input '" << input << "'";
       ASSERT_EQ(actual.position, expected.position) << "input '" << input << "'";
     }

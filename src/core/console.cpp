@@ -39,31 +39,6 @@ void print(std::ostream& out, const char* pattern, ...) {
 
 void prompt(std::ostream& out, const char* text) { out << text << std::flush; }
 
-std::string non_finite_text(double value) {
-  const char* sign = std::signbit(value) ? "-" : "";
-  return std::string(sign) + (std::isnan(value) ? "nan" : "inf");
-}
-
-std::string shown_text(std::string_view text) {
-  std::string shown;
-  std::size_t characters = 0;
-  std::size_t at = 0;
-  for (; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    const bool continues_character = (byte & 0xC0) == 0x80;
-    if (!continues_character && characters++ == max_shown_characters) break;
-    if (byte < 0x20 || byte == 0x7F) {
-      shown += format("\\x%02X", byte);
-    } else {
-      shown.push_back(static_cast<char>(byte));
-    }
-  }
-  if (at < text.size()) {
-    shown += format("... (%llu bytes)", static_cast<unsigned long long>(text.size()));
-  }
-  return shown;
-}
-
 void require_console(std::ostream& out) {
   out.flush();
   if (!out) throw RunError("cannot write to standard output");

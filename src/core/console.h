@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/shown_text.h"  // shown_text, non_finite_text: console text for what was typed
+
 namespace mpx {
 
 // A failure that ends the run; main reports it once, on standard error.
@@ -28,15 +30,6 @@ void print(std::ostream& out, const char* pattern, ...);
 
 // A prompt that ends without a newline: shown before the program waits for the answer.
 void prompt(std::ostream& out, const char* text);
-
-// A value that is not a finite number, spelled the same on every platform: inf, -inf, nan, -nan.
-std::string non_finite_text(double value);
-
-// Text the operator or the Settings file supplied, fit for one line of an error message: at
-// most max_shown_characters (cut at a character boundary, with the full length given), control
-// characters as \xNN.
-inline constexpr std::size_t max_shown_characters = 40;
-std::string shown_text(std::string_view text);
 
 // Flushes the console output; throws RunError if it could not be written (closed, a full disk).
 void require_console(std::ostream& out);

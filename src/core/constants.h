@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/settings_text.h"
+
 namespace mpx {
 
 // Output format: linear PCM, 2 channels, 24-bit, 192 kHz (RIFF/WAVE, WAVE_FORMAT_PCM).
@@ -26,13 +28,10 @@ static_assert(block_align_bytes == channel_count * bytes_per_sample);
 static_assert(block_bytes == 1152000);
 static_assert(byte_rate_bytes_per_s == block_bytes, "one block is exactly one second of audio");
 
-// The RIFF size fields are 32 bits: the riff size (data + 36) must stay below 2^32.
-inline constexpr std::int64_t max_total_seconds =
-    (std::int64_t{0xFFFFFFFF} - (wav_header_bytes - 8)) / block_bytes;
-static_assert(max_total_seconds == 3728);
-
-// The Settings file holds six short fields; a file larger than this is not one.
-inline constexpr std::size_t max_settings_bytes = 64 * 1024;
+// The RIFF size fields are 32 bits: the riff size (data + 36) must stay below 2^32. The Settings
+// text (max_total_seconds, max_settings_bytes) states the same bound.
+static_assert(max_total_seconds ==
+              (std::int64_t{0xFFFFFFFF} - (wav_header_bytes - 8)) / block_bytes);
 
 // Signal levels: 1.0 maps to this sample value, 255 below the 24-bit maximum.
 inline constexpr double full_scale = 8388352.0;  // 0x7FFF00

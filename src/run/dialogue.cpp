@@ -6,7 +6,7 @@
 
 #include "core/console.h"
 #include "core/constants.h"
-#include "run/scanner.h"
+#include "formats/scanner.h"
 
 namespace mpx {
 std::optional<SignalMode> mode_from_letter(char typed) {

@@ -10,119 +10,11 @@
 #include <sstream>
 
 #include "core/console.h"
+#include "formats/settings_text.h"
 #include "os/app_paths.h"
-#include "run/scanner.h"
 
 namespace mpx {
 namespace {
-
-constexpr int settings_field_count = 6;
-
-struct DurationField {
-  const char* name;
-  std::int32_t GeneratorSettings::*field;
-};
-
-constexpr DurationField duration_fields[] = {
-    {"lead_in_seconds", &GeneratorSettings::lead_in_seconds},
-    {"tone_seconds", &GeneratorSettings::tone_seconds},
-    {"lead_out_seconds", &GeneratorSettings::lead_out_seconds},
-};
-
-// The fields are read one by one, each a run of characters without white space.
-class FieldReader {
- public:
-  explicit FieldReader(std::istream& in) : scanner_(*in.rdbuf()) {}
-
-  std::string next(const char* name) {
-    auto token = scanner_.read_token();
-    if (!token && fields_read_ == 0) {
-      throw RunError(format("Settings field %s is missing: the file is empty or blank", name));
-    }
-    if (!token) {
-      throw RunError(format("Settings field %s is missing: the file ends after %d of its %d fields",
-                            name, fields_read_, settings_field_count));
-    }
-    ++fields_read_;
-    return std::move(*token);
-  }
-
- private:
-  Scanner scanner_;
-  int fields_read_ = 0;
-};
-
-// The whole field must read as one number, as the C library reads it.
-std::optional<std::int64_t> whole_integer(const std::string& text) {
-  std::istringstream in(text);
-  Scanner scanner(*in.rdbuf());
-  const auto value = scanner.read_integer();
-  if (scanner.consumed() != text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<double> whole_real(const std::string& text) {
-  std::istringstream in(text);
-  Scanner scanner(*in.rdbuf());
-  const auto value = scanner.read_real();
-  if (scanner.consumed() != text.size()) return std::nullopt;
-  return value;
-}
-
-std::int32_t read_duration(FieldReader& fields, const char* name) {
-  const std::string text = fields.next(name);
-  const auto seconds = whole_integer(text);
-  if (!seconds) {
-    throw RunError(format("Settings field %s is '%s', which is not a whole number of seconds", name,
-                          shown_text(text).c_str()));
-  }
-  if (*seconds < std::numeric_limits<std::int32_t>::min() ||
-      *seconds > std::numeric_limits<std::int32_t>::max()) {
-    throw RunError(format("Settings field %s is %s, which does not fit 32 bits", name,
-                          shown_text(text).c_str()));
-  }
-  return static_cast<std::int32_t>(*seconds);
-}
-
-double read_correction(FieldReader& fields, const char* name) {
-  const std::string text = fields.next(name);
-  const auto value = whole_real(text);
-  if (!value) {
-    throw RunError(
-        format("Settings field %s is '%s', which is not a number", name, shown_text(text).c_str()));
-  }
-  // Digits too many for a double read as infinity; the word "inf" is refused later, as such.
-  if (std::isinf(*value) && text.find_first_of("0123456789") != std::string::npos) {
-    throw RunError(
-        format("Settings field %s is %s, which is out of range", name, shown_text(text).c_str()));
-  }
-  return *value;
-}
-
-void check_correction(const char* name, double value) {
-  if (!std::isfinite(value)) {
-    throw RunError(format("Settings field %s is %s, which is not a finite number", name,
-                          non_finite_text(value).c_str()));
-  }
-}
-
-void check_durations(const GeneratorSettings& settings) {
-  std::int64_t total = 0;
-  for (const auto& duration : duration_fields) {
-    const std::int32_t seconds = settings.*duration.field;
-    if (seconds < 0) {
-      throw RunError(format("Settings field %s is %ld: a duration cannot be negative",
-                            duration.name, static_cast<long>(seconds)));
-    }
-    total += seconds;
-  }
-  if (total > max_total_seconds) {
-    throw RunError(
-        format("Settings durations add up to %lld seconds: a WAV file holds at most "
-               "%lld seconds of this format (32-bit RIFF sizes)",
-               static_cast<long long>(total), static_cast<long long>(max_total_seconds)));
-  }
-}
 
 // What a path that is not a regular file is, for the message refusing it.
 const char* kind_of(std::filesystem::file_type type) {
@@ -142,23 +34,27 @@ const char* kind_of(std::filesystem::file_type type) {
 }  // namespace
 
 void read_settings_file(GeneratorSettings& settings, std::istream& in, std::ostream& out) {
-  FieldReader fields(in);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const SettingsReading reading = read_settings_text(text.str());
+  const SettingsValues& values = reading.values;
 
-  settings.output_directory = fields.next("output_directory");
-  print(out, "Output to directory = %s\n", settings.output_directory.c_str());
-
-  for (const auto& duration : duration_fields) {
-    settings.*duration.field = read_duration(fields, duration.name);
+  // The values in force are shown as far as they were read, before a field that was not.
+  if (reading.fields_read >= 1) {
+    settings.output_directory = values.output_directory;
+    print(out, "Output to directory = %s\n", settings.output_directory.c_str());
   }
-  settings.subcarrier_phase_correction = read_correction(fields, "subcarrier_phase_correction");
-  settings.subcarrier_amplitude_correction =
-      read_correction(fields, "subcarrier_amplitude_correction");
+  if (reading.problem) throw RunError(*reading.problem);
+
+  settings.lead_in_seconds = values.lead_in_seconds;
+  settings.tone_seconds = values.tone_seconds;
+  settings.lead_out_seconds = values.lead_out_seconds;
+  settings.subcarrier_phase_correction = values.subcarrier_phase_correction;
+  settings.subcarrier_amplitude_correction = values.subcarrier_amplitude_correction;
   print(out, "Subcarrier corrections => %6.3lf phase %6.3lf amplitude\n",
         settings.subcarrier_phase_correction, settings.subcarrier_amplitude_correction);
 
-  check_correction("subcarrier_phase_correction", settings.subcarrier_phase_correction);
-  check_correction("subcarrier_amplitude_correction", settings.subcarrier_amplitude_correction);
-  check_durations(settings);
+  if (const auto problem = settings_values_problem(values)) throw RunError(*problem);
 }
 
 void load_settings_file(GeneratorSettings& settings, std::ostream& out) {

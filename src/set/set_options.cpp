@@ -7,8 +7,8 @@
 
 #include "core/console.h"
 #include "core/constants.h"
+#include "formats/scanner.h"
 #include "run/dialogue.h"
-#include "run/scanner.h"
 
 #ifndef MPXTONE_VERSION
 #define MPXTONE_VERSION "unknown"

@@ -1,4 +1,4 @@
-#include "run/scanner.h"
+#include "formats/scanner.h"
 
 #include <cstdlib>
 #include <limits>

@@ -1,0 +1,163 @@
+#include "formats/settings_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+
+#include "formats/scanner.h"
+#include "formats/shown_text.h"
+
+namespace mpx {
+namespace {
+
+struct DurationField {
+  const char* name;
+  std::int32_t SettingsValues::*field;
+};
+
+constexpr DurationField duration_fields[] = {
+    {settings_field_names[1], &SettingsValues::lead_in_seconds},
+    {settings_field_names[2], &SettingsValues::tone_seconds},
+    {settings_field_names[3], &SettingsValues::lead_out_seconds},
+};
+
+// What stops the reading at one field.
+struct FieldProblem {
+  std::string text;
+};
+
+// The fields one by one, each a run of characters without white space.
+class FieldReader {
+ public:
+  explicit FieldReader(std::istringstream& in) : scanner_(*in.rdbuf()) {}
+
+  std::string next(const char* name) {
+    auto token = scanner_.read_token();
+    if (!token && fields_read_ == 0) {
+      throw FieldProblem{"Settings field " + std::string(name) +
+                         " is missing: the file is empty or blank"};
+    }
+    if (!token) {
+      throw FieldProblem{"Settings field " + std::string(name) +
+                         " is missing: the file ends after " + std::to_string(fields_read_) +
+                         " of its " + std::to_string(settings_field_count) + " fields"};
+    }
+    ++fields_read_;
+    return std::move(*token);
+  }
+
+ private:
+  Scanner scanner_;
+  int fields_read_ = 0;
+};
+
+// The whole field must read as one number, as the C library reads it.
+std::optional<std::int64_t> whole_integer(const std::string& text) {
+  std::istringstream in(text);
+  Scanner scanner(*in.rdbuf());
+  const auto value = scanner.read_integer();
+  if (scanner.consumed() != text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> whole_real(const std::string& text) {
+  std::istringstream in(text);
+  Scanner scanner(*in.rdbuf());
+  const auto value = scanner.read_real();
+  if (scanner.consumed() != text.size()) return std::nullopt;
+  return value;
+}
+
+std::int32_t read_duration(FieldReader& fields, const char* name) {
+  const std::string text = fields.next(name);
+  const auto seconds = whole_integer(text);
+  const std::string field = "Settings field " + std::string(name) + " is ";
+  if (!seconds) {
+    throw FieldProblem{field + "'" + shown_text(text) +
+                       "', which is not a whole number of seconds"};
+  }
+  if (*seconds < std::numeric_limits<std::int32_t>::min() ||
+      *seconds > std::numeric_limits<std::int32_t>::max()) {
+    throw FieldProblem{field + shown_text(text) + ", which does not fit 32 bits"};
+  }
+  return static_cast<std::int32_t>(*seconds);
+}
+
+double read_correction(FieldReader& fields, const char* name) {
+  const std::string text = fields.next(name);
+  const auto value = whole_real(text);
+  const std::string field = "Settings field " + std::string(name) + " is ";
+  if (!value) throw FieldProblem{field + "'" + shown_text(text) + "', which is not a number"};
+  // Digits too many for a double read as infinity; the word "inf" is refused later, as such.
+  if (std::isinf(*value) && text.find_first_of("0123456789") != std::string::npos) {
+    throw FieldProblem{field + shown_text(text) + ", which is out of range"};
+  }
+  return *value;
+}
+
+std::string six_decimals(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", value);
+  return text;
+}
+
+}  // namespace
+
+SettingsReading read_settings_text(std::string_view text) {
+  SettingsReading reading;
+  std::istringstream in{std::string(text)};
+  FieldReader fields(in);
+  SettingsValues& values = reading.values;
+  try {
+    values.output_directory = fields.next(settings_field_names[0]);
+    ++reading.fields_read;
+    for (const auto& duration : duration_fields) {
+      values.*duration.field = read_duration(fields, duration.name);
+      ++reading.fields_read;
+    }
+    values.subcarrier_phase_correction = read_correction(fields, settings_field_names[4]);
+    ++reading.fields_read;
+    values.subcarrier_amplitude_correction = read_correction(fields, settings_field_names[5]);
+    ++reading.fields_read;
+  } catch (const FieldProblem& problem) {
+    reading.problem = problem.text;
+  }
+  return reading;
+}
+
+std::optional<std::string> settings_values_problem(const SettingsValues& values) {
+  const double corrections[] = {values.subcarrier_phase_correction,
+                                values.subcarrier_amplitude_correction};
+  for (int i = 0; i < 2; ++i) {
+    if (!std::isfinite(corrections[i])) {
+      return "Settings field " + std::string(settings_field_names[4 + i]) + " is " +
+             non_finite_text(corrections[i]) + ", which is not a finite number";
+    }
+  }
+  std::int64_t total = 0;
+  for (const auto& duration : duration_fields) {
+    const std::int32_t seconds = values.*duration.field;
+    if (seconds < 0) {
+      return "Settings field " + std::string(duration.name) + " is " + std::to_string(seconds) +
+             ": a duration cannot be negative";
+    }
+    total += seconds;
+  }
+  if (total > max_total_seconds) {
+    return "Settings durations add up to " + std::to_string(total) +
+           " seconds: a WAV file holds at most " + std::to_string(max_total_seconds) +
+           " seconds of this format (32-bit RIFF sizes)";
+  }
+  return std::nullopt;
+}
+
+std::string settings_line(const SettingsValues& values) {
+  const double phase = values.subcarrier_phase_correction;
+  return values.output_directory + " " + std::to_string(values.lead_in_seconds) + " " +
+         std::to_string(values.tone_seconds) + " " + std::to_string(values.lead_out_seconds) + " " +
+         six_decimals(std::abs(phase) < 5e-7 ? 0.0 : phase) + " " +
+         six_decimals(values.subcarrier_amplitude_correction);
+}
+
+}  // namespace mpx
