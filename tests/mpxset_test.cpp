@@ -603,5 +603,45 @@ TEST(Mpxset, ManifestIsUtf8WhateverTheFolderName) {
   EXPECT_EQ(json.find('\xFC'), std::string::npos);
 }
 
+TEST(Mpxset, OutOfMemoryNamesTheFile) {
+  if (testing::program_under_test().windows) GTEST_SKIP() << "POSIX memory limit";
+  struct Case {
+    const char* what;
+    int limit_kib;  // ulimit -v: the whole address space, thread stacks included
+    std::vector<std::string> arguments;
+    std::regex message;
+  };
+  const Case cases[] = {
+      {"a set",
+       20000,
+       {"--set", "separation", "-q"},
+       std::regex("mpxset: error: out of memory while writing 'tracks/MPX[^']+\\.wav'"
+                  "( \\(cannot start a thread: .+\\))?\n")},
+      {"standard output",
+       10000,
+       {"-m", "L", "-l", "90", "-f", "1000", "-o", "-"},
+       std::regex("mpxset: error: out of memory while writing standard output\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BothPrograms both;
+    install_both(both, "tracks 0 1 0 0 1\n");
+    const std::string limit = "ulimit -v " + std::to_string(c.limit_kib) + ";";
+    // A sanitizer's build, or a system that needs more to start any program, cannot run at all.
+    if (testing::run_process(through_shell(limit, "", mpxset_command(both, {"--version"})), "",
+                             both.folder())
+            .exit_status != 0) {
+      GTEST_SKIP() << "mpxset does not start within " << c.limit_kib << " KiB";
+    }
+    const ProcessResult run = testing::run_process(
+        through_shell(limit, ">/dev/null", mpxset_command(both, c.arguments)), "", both.folder());
+    if (run.exit_status == 0) GTEST_SKIP() << "the run fitted in " << c.limit_kib << " KiB";
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(std::regex_match(run.err, c.message)) << run.err;
+    EXPECT_FALSE(has_entry_ending(both.tracks(), ".partial"));
+    EXPECT_FALSE(fs::exists(both.tracks() / "set.lock"));
+  }
+}
+
 }  // namespace
 }  // namespace mpx

@@ -217,8 +217,8 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
     } catch (const std::system_error& error) {
       // A thread the system could not start for want of memory.
       if (error.code() != std::errc::resource_unavailable_try_again) throw;
-      throw RunError(format("out of memory while writing '%s' (%s)", settings.full_path.c_str(),
-                            error.what()));
+      throw RunError(format("out of memory while writing '%s' (cannot start a thread: %s)",
+                            settings.full_path.c_str(), error.code().message().c_str()));
     }
   }
   try {
