@@ -6,7 +6,10 @@
 # ratios mpxtone/dd and sox/mpxtone, and each program's peak memory (maximum resident set).
 #
 # Then mpxset: the built-in separation set (17 files, 2 + 30 + 2 s each) against dd writing the
-# same 17 files one after the other, and one typical file against dd.
+# same 17 files one after the other, and one typical file against dd. A set also takes each
+# file's SHA-256 for its manifest, so it is also held against its bound: the bytes written (dd)
+# plus their digests (`openssl dgst -sha256` of the files just written, from the page cache),
+# shared over the cores, bound = max(dd, hash / cores, (dd + hash) / cores).
 #
 # Usage: bench/whole_run.sh [PARENT_FOLDER]
 #   PARENT_FOLDER  where the files are written (default /tmp); the script works in a new
@@ -35,6 +38,7 @@ die() { echo "whole_run.sh: $*" >&2; exit 1; }
 
 [[ -x $mpxtone ]] || die "no program at $mpxtone (build it: cmake --preset bench && cmake --build --preset bench, or set MPXTONE)"
 command -v sox >/dev/null || die "sox not found (Debian package sox)"
+command -v openssl >/dev/null || die "openssl not found (Debian package openssl)"
 [[ -x /usr/bin/time ]] || die "/usr/bin/time not found (Debian package time)"
 [[ -d $parent ]] || die "no folder $parent"
 [[ $only == mpxtone || -x $mpxset ]] || die "no program at $mpxset (set MPXSET, or ONLY=mpxtone)"
@@ -148,10 +152,13 @@ measure_mpxset() {  # measure_mpxset LABEL RUNS MPXSET_ARGUMENT...
   for b in "${sizes[@]}"; do total=$((total + b)); done
   : >"$work/t_set"
   : >"$work/t_dd"
+  : >"$work/t_hash"
   for ((i = 0; i < runs; i++)); do
     prepare
     s=${EPOCHREALTIME/./}; "$work/run/mpxset" "${options[@]}" "$@"; e=${EPOCHREALTIME/./}
     echo $((e - s)) >>"$work/t_set"
+    s=${EPOCHREALTIME/./}; openssl dgst -sha256 "$work"/out/*.wav >/dev/null; e=${EPOCHREALTIME/./}
+    echo $((e - s)) >>"$work/t_hash"
     prepare
     s=${EPOCHREALTIME/./}
     for ((k = 0; k < count; k++)); do
@@ -162,17 +169,26 @@ measure_mpxset() {  # measure_mpxset LABEL RUNS MPXSET_ARGUMENT...
     echo $((e - s)) >>"$work/t_dd"
   done
   rm -f "$work"/out/*
-  local m d sm sd
+  local m d h sm sd sh
   m=$(median <"$work/t_set")
   d=$(median <"$work/t_dd")
+  h=$(median <"$work/t_hash")
   sm=$(spread <"$work/t_set")
   sd=$(spread <"$work/t_dd")
-  awk -v l="$label" -v c="$count" -v b="$total" -v n="$runs" -v m="$m" -v d="$d" -v sm="$sm" \
-    -v sd="$sd" 'BEGIN {
+  sh=$(spread <"$work/t_hash")
+  awk -v l="$label" -v c="$count" -v b="$total" -v n="$runs" -v m="$m" -v d="$d" -v h="$h" \
+    -v sm="$sm" -v sd="$sd" -v sh="$sh" -v cores="$(nproc)" 'BEGIN {
+      bound = d
+      if (h / cores > bound) bound = h / cores
+      if ((d + h) / cores > bound) bound = (d + h) / cores
       printf "%s: %d files, %d bytes, median of %d runs (range in brackets)\n", l, c, b, n
       printf "  mpxset %10.1f ms  (%s)\n", m / 1000, sm
       printf "  dd     %10.1f ms  (%s)\n", d / 1000, sd
-      printf "  mpxset/dd = %.2f   (target at most 1.10)\n", m / d
+      printf "  sha256 %10.1f ms  (%s)   openssl dgst -sha256 of the same files\n", h / 1000, sh
+      printf "  bound  %10.1f ms  max(dd, sha256 / %d, (dd + sha256) / %d)\n", bound / 1000, cores,
+        cores
+      printf "  mpxset/dd = %.2f   mpxset/bound = %.2f   (target: a set at most 1.10 x bound)\n",
+        m / d, m / bound
     }'
 }
 

@@ -7,14 +7,17 @@
 set -euo pipefail
 
 case "${1:-}" in
-  app) packages=(cmake make g++) ;;
+  # libssl-dev: libcrypto computes mpxset's manifest digests.
+  app) packages=(cmake make g++ libssl-dev) ;;
   test)
     # mount (the tmpfs the disk-filling tests write into) is a package apart from util-linux
-    # (setpriv, for running a test as an ordinary user).
+    # (setpriv, for running a test as an ordinary user). libssl-dev: libcrypto, mpxset's digests
+    # and the tests' own SHA-256; openssl: the benchmark's digest bound.
     packages=(cmake make g++ git ca-certificates pkg-config util-linux mount
-      libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+      libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libssl-dev openssl
       libsndfile1-dev libfftw3-dev python3 python3-numpy sox libxml2-utils librsvg2-bin) ;;
   # dpkg-dev and make: the analyser's libraries are built from Debian's source packages.
+  # mpxset.exe's digests use Windows' BCrypt, whose import library comes with mingw-w64.
   windows) packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev make cmake pkg-config) ;;
   *)
     echo "usage: bash scripts/install_packages.sh app|test|windows" >&2

@@ -3,13 +3,16 @@
 // leave nothing behind.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/sha256.h"
@@ -189,11 +192,12 @@ TEST(Mpxset, RefusedRunsWriteNothing) {
   install_both(both, small_settings);
   write_file(both.folder() / "bad_last_line.txt", "L 90 1000\nR 90 1000\nC\nM 90 10OO\n");
   write_file(both.folder() / "twice.txt", "L 90 1000\nC\nl 90 1000.0\n");
+  write_file(both.folder() / "two.txt", "L 90 1000\nR 90 1000\n");
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
     std::string message;
-    bool without_settings = false;
+    std::string in_the_way = {};  // a folder made in tracks first, named like an output
   };
   const Case cases[] = {
       {"level not a number",
@@ -224,14 +228,34 @@ TEST(Mpxset, RefusedRunsWriteNothing) {
        {"-m", "C", "--tone", "3000", "--lead-in", "729"},
        "mpxset: error: --lead-in, --tone and --lead-out add up to 3730 seconds: a WAV file holds "
        "at most 3728 seconds of this format (32-bit RIFF sizes)\n"},
+      // Every name is checked before the first file is written, the manifest's too.
+      {"a folder in the way of a later file",
+       {"--set", "two.txt"},
+       "mpxset: error: cannot replace output file 'tracks/MPX_R1000Hz090dBd24bit.wav': Is a "
+       "directory\n",
+       "MPX_R1000Hz090dBd24bit.wav"},
+      {"a folder named set.json",
+       {"--set", "two.txt"},
+       "mpxset: error: cannot replace output file 'tracks/set.json': Is a directory\n",
+       "set.json"},
+      {"a folder named set.m3u",
+       {"--set", "separation"},
+       "mpxset: error: cannot replace output file 'tracks/set.m3u': Is a directory\n",
+       "set.m3u"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    std::vector<std::string> expected_entries;
+    if (!c.in_the_way.empty()) {
+      fs::create_directory(both.tracks() / c.in_the_way);
+      expected_entries.push_back(c.in_the_way);
+    }
     const ProcessResult run = run_mpxset(both, c.arguments);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, c.message);
-    EXPECT_EQ(folder_entries(both.tracks()), std::vector<std::string>{});
+    EXPECT_EQ(folder_entries(both.tracks()), expected_entries);
+    if (!c.in_the_way.empty()) fs::remove(both.tracks() / c.in_the_way);
   }
 
   // Without a Settings file, the fields no option gives are named.
@@ -351,6 +375,272 @@ TEST(Mpxset, ReaderThatGoesAwayEndsTheRun) {
   EXPECT_EQ(err,
             "mpxset: error: cannot write to standard output: the reader went away (closed "
             "pipe)\n");
+}
+
+// A command through the shell: `before` runs first (a trap, a limit), then the program, with
+// `redirection` of its standard streams.
+std::vector<std::string> through_shell(const std::string& before, const std::string& redirection,
+                                       const std::vector<std::string>& command) {
+  std::vector<std::string> shell = {"/bin/sh", "-c", before + " exec \"$@\" " + redirection, "sh"};
+  shell.insert(shell.end(), command.begin(), command.end());
+  return shell;
+}
+
+bool has_entry_ending(const fs::path& folder, const std::string& suffix) {
+  for (const auto& name : folder_entries(folder)) {
+    if (name.ends_with(suffix)) return true;
+  }
+  return false;
+}
+
+// Polls (for at most about ten seconds) until the folder holds an entry ending in `suffix`.
+bool wait_for_entry(const fs::path& folder, const std::string& suffix) {
+  for (int poll = 0; poll < 100000; ++poll) {
+    if (has_entry_ending(folder, suffix)) return true;
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  return false;
+}
+
+TEST(Mpxset, SignalsIgnoredAtStartStayIgnored) {
+  if (testing::program_under_test().windows) GTEST_SKIP() << "POSIX signals";
+  struct Case {
+    const char* what;
+    bool dialogue;  // mpxtone with its dialogue, else an mpxset set
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      // As under nohup, or as a background job of a script (SIGINT ignored), hung up and
+      // interrupted while writing.
+      {"mpxset, a set",
+       false,
+       {"MPX_L1000Hz090dBd24bit.wav", "MPXcalibration.wav", "set.json", "set.m3u"}},
+      {"mpxtone, its dialogue", true, {"MPXcalibration.wav"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BothPrograms both;
+    install_both(both, "tracks 0 20 0 0 1\n");
+    write_file(both.folder() / "two.txt", "C\nL 90 1000\n");
+    const auto program = c.dialogue ? testing::installed_command(both.installation)
+                                    : mpxset_command(both, {"--set", "two.txt", "--quiet"});
+    testing::ScratchDir io;
+    const auto process = testing::start_process(through_shell("trap '' HUP INT;", "", program),
+                                                c.dialogue ? "C\n" : "", both.folder(), io);
+    const bool caught = wait_for_entry(both.tracks(), ".partial");
+    if (caught) {
+      kill(process.pid, SIGHUP);
+      kill(process.pid, SIGINT);
+    }
+    int signal = 0;
+    const ProcessResult run = testing::finish_process(process, &signal);
+    if (!caught) GTEST_SKIP() << "the run finished before a signal could reach it";
+    EXPECT_EQ(signal, 0);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(folder_entries(both.tracks()), c.files);
+  }
+}
+
+TEST(Mpxset, FailedSetLeavesNoStaleManifest) {
+  BothPrograms both;
+  install_both(both, "tracks 0 1 0 0 1\n");
+  // Each file takes 1.15 MB: the folder holds three and a little more.
+  testing::SizeLimitedFolder limited(both.tracks(), 4u << 20);
+  if (!limited.mounted()) GTEST_SKIP() << limited.skip_reason();
+  write_file(both.folder() / "two.txt", "L 90 1000\nR 90 1000\n");
+  write_file(both.folder() / "three.txt", "L 90 1000\nC\nR 90 1000\n");
+  const std::string left = "MPX_L1000Hz090dBd24bit.wav", right = "MPX_R1000Hz090dBd24bit.wav";
+  struct Case {
+    const char* what;
+    std::size_t filler_bytes;  // written beside the earlier set first
+    std::string message;
+    bool manifest_stays;
+  };
+  const Case cases[] = {
+      // The first file is replaced, the third does not fit: the earlier manifest would describe
+      // a file that is no longer the one it lists.
+      {"the disk fills at the third file", 0,
+       "mpxset: error: cannot write output file 'tracks/" + right + "': No space left on device\n",
+       false},
+      // Nothing was replaced: the earlier set is whole, its manifest with it.
+      {"the first file does not fit", 1200000,
+       "mpxset: error: cannot write output file 'tracks/" + left + "': No space left on device\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& name : folder_entries(both.tracks())) fs::remove(both.tracks() / name);
+    ASSERT_EQ(run_mpxset(both, {"--set", "two.txt", "--quiet"}).exit_status, 0);
+    const std::string earlier_json = read_file(both.tracks() / "set.json");
+    if (c.filler_bytes > 0) write_file(both.tracks() / "filler", std::string(c.filler_bytes, 'x'));
+    const std::string earlier_left = read_file(both.tracks() / left);
+
+    // Other corrections: the same names, other bytes.
+    const ProcessResult run = run_mpxset(both, {"--set", "three.txt", "--quiet", "--phase", "0.5"});
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_FALSE(fs::exists(both.tracks() / "set.lock"));
+    if (c.manifest_stays) {
+      EXPECT_EQ(read_file(both.tracks() / "set.json"), earlier_json);
+      EXPECT_TRUE(fs::exists(both.tracks() / "set.m3u"));
+      EXPECT_TRUE(read_file(both.tracks() / left) == earlier_left);
+    } else {
+      EXPECT_FALSE(fs::exists(both.tracks() / "set.json"));
+      EXPECT_FALSE(fs::exists(both.tracks() / "set.m3u"));
+      EXPECT_FALSE(read_file(both.tracks() / left) == earlier_left);
+    }
+    fs::remove(both.tracks() / "filler");
+  }
+}
+
+TEST(Mpxset, OneSetAtATimeInAFolder) {
+  BothPrograms both;
+  install_both(both, "tracks 0 3 0 0 1\n");
+  write_file(both.folder() / "mine.txt", "C\n");
+
+  // A lock file left by a run that was killed holds nothing: the next run takes it, and
+  // removes it when done.
+  write_file(both.tracks() / "set.lock", "");
+  const ProcessResult after_kill = run_mpxset(both, {"--set", "mine.txt", "-q"});
+  EXPECT_EQ(after_kill.exit_status, 0) << after_kill.err;
+  EXPECT_FALSE(fs::exists(both.tracks() / "set.lock"));
+
+  // A second set started while the first is writing is refused, and changes nothing.
+  testing::ScratchDir io;
+  const auto first = testing::start_process(mpxset_command(both, {"--set", "separation", "-q"}), "",
+                                            both.folder(), io);
+  const bool caught = wait_for_entry(both.tracks(), ".partial");
+  const ProcessResult second = run_mpxset(both, {"--set", "mine.txt"});
+  // Whether the first was still running when the second ended (without collecting it).
+  siginfo_t ended{};
+  waitid(P_PID, static_cast<id_t>(first.pid), &ended, WEXITED | WNOHANG | WNOWAIT);
+  const bool overlapped = caught && ended.si_pid == 0;
+  const ProcessResult first_run = testing::finish_process(first);
+  ASSERT_EQ(first_run.exit_status, 0) << first_run.err;
+  if (!overlapped) GTEST_SKIP() << "the first set ended before the second started";
+  EXPECT_EQ(second.exit_status, 1);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err,
+            "mpxset: error: another set is being written into 'tracks' (its lock file "
+            "'tracks/set.lock' is held): wait for that run to end, or choose another "
+            "--output-dir\n");
+  const auto lines = manifest_lines(read_file(both.tracks() / "set.json"));
+  ASSERT_EQ(lines.size(), 17u);
+  for (const auto& line : lines) {
+    EXPECT_EQ(line.sha256, sha256_hex(read_file(both.tracks() / line.file))) << line.file;
+  }
+  EXPECT_FALSE(fs::exists(both.tracks() / "set.lock"));
+}
+
+TEST(Mpxset, UnwritableConsoleReplacesNothing) {
+  if (testing::program_under_test().windows) GTEST_SKIP() << "POSIX descriptors and /dev/full";
+  struct Case {
+    const char* what;
+    std::string redirection;  // of standard output
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<std::string> one = {"-m", "C"};
+  const std::vector<std::string> set = {"--set", "mine.txt"};
+  const Case cases[] = {
+      {"closed, one file", ">&-", one,
+       "mpxset: error: cannot write to standard output: Bad file descriptor\n"},
+      {"full device, one file", ">/dev/full", one,
+       "mpxset: error: cannot write to standard output: No space left on device\n"},
+      {"closed, a set", ">&-", set,
+       "mpxset: error: cannot write to standard output: Bad file descriptor\n"},
+      {"full device, a set", ">/dev/full", set,
+       "mpxset: error: cannot write to standard output: No space left on device\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BothPrograms both;
+    install_both(both, small_settings);
+    write_file(both.folder() / "mine.txt", "C\nM 50 60\n");
+    const std::string earlier = "an earlier take, which must survive\n";
+    write_file(both.tracks() / "MPXcalibration.wav", earlier);
+    write_file(both.tracks() / "set.json", earlier);
+    const ProcessResult run = testing::run_process(
+        through_shell("", c.redirection, mpxset_command(both, c.arguments)), "", both.folder());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_TRUE(read_file(both.tracks() / "MPXcalibration.wav") == earlier);
+    EXPECT_TRUE(read_file(both.tracks() / "set.json") == earlier);
+    EXPECT_EQ(folder_entries(both.tracks()),
+              (std::vector<std::string>{"MPXcalibration.wav", "set.json"}));
+  }
+}
+
+TEST(Mpxset, StandardOutputPastAFileSizeLimit) {
+  if (testing::program_under_test().windows) GTEST_SKIP() << "POSIX file-size limit";
+  BothPrograms both;
+  install_both(both, small_settings);
+  // ulimit -f: the output file, here standard output, may not grow past 2 MB.
+  const ProcessResult run =
+      testing::run_process(mpxset_command(both, {"-m", "C", "-o", "-"}), "", both.folder(),
+                           {.file_size_limit_bytes = 2u << 20});
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.err, "mpxset: error: cannot write to standard output: File too large\n");
+}
+
+TEST(Mpxset, ManifestIsUtf8WhateverTheFolderName) {
+  if (testing::program_under_test().windows) GTEST_SKIP() << "Windows names are UTF-16";
+  BothPrograms both;
+  install_both(both, small_settings);
+  write_file(both.folder() / "mine.txt", "C\n");
+  // "Prüfung" in Latin-1, as an older system names its folders.
+  const std::string folder =
+      "tracks/Pr\xFC"
+      "fung";
+  fs::create_directory(both.folder() / folder);
+  const ProcessResult run = run_mpxset(both, {"--set", "mine.txt", "-q", "-d", folder});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const std::string json = read_file(both.folder() / folder / "set.json");
+  EXPECT_NE(json.find("\"output_directory\": \"tracks/Pr\xEF\xBF\xBD"
+                      "fung\""),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(json.find('\xFC'), std::string::npos);
+}
+
+TEST(Mpxset, OutOfMemoryNamesTheFile) {
+  if (testing::program_under_test().windows) GTEST_SKIP() << "POSIX memory limit";
+  struct Case {
+    const char* what;
+    int limit_kib;  // ulimit -v: the whole address space, thread stacks included
+    std::vector<std::string> arguments;
+    std::regex message;
+  };
+  const Case cases[] = {
+      {"a set",
+       20000,
+       {"--set", "separation", "-q"},
+       std::regex("mpxset: error: out of memory while writing 'tracks/MPX[^']+\\.wav'"
+                  "( \\(cannot start a thread: .+\\))?\n")},
+      {"standard output",
+       10000,
+       {"-m", "L", "-l", "90", "-f", "1000", "-o", "-"},
+       std::regex("mpxset: error: out of memory while writing standard output\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BothPrograms both;
+    install_both(both, "tracks 0 1 0 0 1\n");
+    const std::string limit = "ulimit -v " + std::to_string(c.limit_kib) + ";";
+    // A sanitizer's build, or a system that needs more to start any program, cannot run at all.
+    if (testing::run_process(through_shell(limit, "", mpxset_command(both, {"--version"})), "",
+                             both.folder())
+            .exit_status != 0) {
+      GTEST_SKIP() << "mpxset does not start within " << c.limit_kib << " KiB";
+    }
+    const ProcessResult run = testing::run_process(
+        through_shell(limit, ">/dev/null", mpxset_command(both, c.arguments)), "", both.folder());
+    if (run.exit_status == 0) GTEST_SKIP() << "the run fitted in " << c.limit_kib << " KiB";
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_TRUE(std::regex_match(run.err, c.message)) << run.err;
+    EXPECT_FALSE(has_entry_ending(both.tracks(), ".partial"));
+    EXPECT_FALSE(fs::exists(both.tracks() / "set.lock"));
+  }
 }
 
 }  // namespace

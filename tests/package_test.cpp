@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/test_support.h"
 
@@ -45,6 +46,55 @@ std::string archive_stem(const fs::path& archive) {
   return name;
 }
 
+// The source version of an installed Debian package, as dpkg records it ("" when unknown).
+std::string debian_source_version(const std::string& package) {
+  const auto query = testing::run_process(
+      {"dpkg-query", "-W", "-f=${source:Package} ${source:Version}", package}, "", ".");
+  return query.exit_status == 0 ? query.out : "";
+}
+
+// The project's licence, the texts of the libraries' licences, and the note naming the exact
+// versions built in (the Windows archive's analyser carries FFTW and libsndfile, cross-built
+// from the versions installed here; the Linux programs carry OpenSSL's libcrypto).
+void expect_licences(const fs::path& folder, bool windows) {
+  const std::string licence = testing::read_file(folder / "LICENSE");
+  EXPECT_NE(
+      licence.substr(0, 200).find("GNU GENERAL PUBLIC LICENSE\n                       Version 3"),
+      std::string::npos);
+  struct Licence {
+    const char* file;
+    const char* heading;  // the text's own first lines
+    bool shipped;
+  };
+  const Licence licences[] = {
+      {"FFTW-GPL-2.0.txt", "Version 2, June 1991", true},
+      {"libsndfile-LGPL-2.1.txt", "Version 2.1, February 1999", true},
+      {"OpenSSL-Apache-2.0.txt", "Version 2.0, January 2004", !windows},
+  };
+  std::set<std::string> expected;
+  for (const auto& licence : licences) {
+    SCOPED_TRACE(licence.file);
+    if (!licence.shipped) continue;
+    expected.insert(licence.file);
+    const std::string text = testing::read_file(folder / "licenses" / licence.file);
+    EXPECT_NE(text.substr(0, 300).find(licence.heading), std::string::npos);
+  }
+  EXPECT_EQ(listing(folder / "licenses"), expected);
+
+  const std::string note = testing::read_file(folder / "THIRD-PARTY.txt");
+  EXPECT_NE(note.find("SPDX-License-Identifier: GPL-3.0-or-later"), std::string::npos) << note;
+  const std::vector<std::string> built_in =
+      windows ? std::vector<std::string>{"libfftw3-dev", "libsndfile1-dev"}
+              : std::vector<std::string>{"libssl-dev"};
+  for (const auto& package : built_in) {
+    const std::string version = debian_source_version(package);
+    if (version.empty()) continue;  // not installed through dpkg here
+    EXPECT_NE(note.find("Debian source package " + version + "\n"), std::string::npos)
+        << package << " " << version << " not named in\n"
+        << note;
+  }
+}
+
 TEST(Package, UnpacksIntoOneReadyFolder) {
   const fs::path archive = required_environment("MPXTONE_PACKAGE");
   const testing::ProgramUnderTest program = testing::program_under_test();
@@ -63,12 +113,14 @@ TEST(Package, UnpacksIntoOneReadyFolder) {
   const fs::path folder = installation.dir.path() / folder_name;
   const std::string program_name = program.executable.filename().string();
   const std::string mpxset_name = "mpxset" + program.executable.extension().string();
-  std::set<std::string> contents = {program_name, mpxset_name, "README.md", "Settings", "tracks",
-                                       "docs"};
+  std::set<std::string> contents = {program_name, mpxset_name, "README.md",       "Settings",
+                                    "tracks",     "LICENSE",   "THIRD-PARTY.txt", "licenses",
+                                    "docs"};
   if (program.windows) contents.insert("mpxcheck.exe");  // the analyser, statically linked
   EXPECT_EQ(listing(folder), contents);
   EXPECT_EQ(listing(folder / "docs"),
             (std::set<std::string>{"mpxtone.md", "mpxset.md", "mpxcheck.md", "images"}));
+  expect_licences(folder, program.windows);
   ASSERT_TRUE(fs::is_directory(folder / "tracks"));
   EXPECT_TRUE(fs::is_empty(folder / "tracks"));
 

@@ -48,6 +48,10 @@ TEST(SetList, ReadsLinesCommentsAndBlanks) {
       "   \n"
       "M 0x1p6 50");
   ASSERT_EQ(set.size(), 4u);
+  // A byte-order mark before the first line, as some Windows editors write it.
+  const auto marked = parse_text("\xEF\xBB\xBFL 90 1000\nC\n");
+  ASSERT_EQ(marked.size(), 2u);
+  EXPECT_EQ(marked[0].mode_letter, 'L');
   EXPECT_EQ(set[0].mode_letter, 'L');
   EXPECT_EQ(set[0].level_percent, 90);
   EXPECT_EQ(set[0].frequency_hz, 1000);
@@ -86,6 +90,10 @@ TEST(SetList, Refusals) {
       {"only comments", "# nothing yet\n\n",
        "set file 'my.set' lists no file (one a line: MODE [LEVEL FREQUENCY])"},
       {"empty", "", "set file 'my.set' lists no file (one a line: MODE [LEVEL FREQUENCY])"},
+      // Only the first line may start with the mark.
+      {"byte-order mark on a later line", "C\n\xEF\xBB\xBFL 90 1000\n",
+       "set file 'my.set' line 2: mode: '\xEF\xBB\xBFL' is not one of M (Mono), L (Left), "
+       "R (Right), A (Antiphase) or C (Check)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,5 +1,5 @@
-// The manifest's digest and text: SHA-256 against the tests' own implementation, and the JSON
-// and playlist text for entries of every kind.
+// The manifest's digest and text: SHA-256 against the published examples and the tests' oracle
+// in pieces of every size, and the JSON and playlist text for entries of every kind.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,8 +14,8 @@
 namespace mpx {
 namespace {
 
-std::string digest_in_pieces(const std::string& bytes, std::size_t piece, bool instructions) {
-  Sha256 hash(instructions);
+std::string digest_in_pieces(const std::string& bytes, std::size_t piece) {
+  Sha256 hash;
   for (std::size_t at = 0; at < bytes.size(); at += piece) {
     const std::size_t size = std::min(piece, bytes.size() - at);
     hash.update(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, size);
@@ -23,11 +23,26 @@ std::string digest_in_pieces(const std::string& bytes, std::size_t piece, bool i
   return hash.finish_hex();
 }
 
-TEST(SetManifest, Sha256MatchesAnIndependentImplementation) {
-  EXPECT_EQ(digest_in_pieces("", 1, true),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(digest_in_pieces("abc", 1, false),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+TEST(SetManifest, Sha256KnownAnswersAndPieces) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* digest;  // FIPS 180-4's examples (NIST CSRC, SHA-256 example values)
+  };
+  const Case cases[] = {
+      {"empty", "", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"one block", "abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      // 448 bits: the padding needs a second block.
+      {"two blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {"a million a", std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(digest_in_pieces(c.bytes, 1), c.digest);
+    EXPECT_EQ(digest_in_pieces(c.bytes, std::max<std::size_t>(c.bytes.size(), 1)), c.digest);
+  }
   std::mt19937 random(7);
   // Lengths around the 64-byte block and its padding limit (55, 56 bytes), and long inputs
   // cut into pieces that do and do not line up with the blocks.
@@ -37,11 +52,8 @@ TEST(SetManifest, Sha256MatchesAnIndependentImplementation) {
     const std::string expected = testing::sha256_hex(bytes);
     for (const std::size_t piece :
          {std::size_t{1}, std::size_t{7}, std::size_t{64}, std::size_t{4096}, length}) {
-      for (const bool instructions : {true, false}) {
-        SCOPED_TRACE(::testing::Message() << "length " << length << ", pieces of " << piece
-                                          << (instructions ? ", SHA instructions" : ", plain"));
-        EXPECT_EQ(digest_in_pieces(bytes, piece, instructions), expected);
-      }
+      SCOPED_TRACE(::testing::Message() << "length " << length << ", pieces of " << piece);
+      EXPECT_EQ(digest_in_pieces(bytes, piece), expected);
     }
   }
 }
@@ -83,6 +95,33 @@ TEST(SetManifest, JsonAndPlaylist) {
             "MPXcalibration.wav\n");
   EXPECT_EQ(json_string("tab\there\x01"), "\"tab\\u0009here\\u0001\"");
   EXPECT_EQ(json_string("Prüfsignale"), "\"Prüfsignale\"");
+  // Bytes that are not UTF-8 become U+FFFD, one each; well-formed sequences of every length stay.
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string json;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"Latin-1 folder name",
+       "Pr\xFC"
+       "fung",
+       "\"Pr" + fffd + "fung\""},
+      {"lone continuation byte",
+       "a\x80"
+       "b",
+       "\"a" + fffd + "b\""},
+      {"sequence cut short at the end", "a\xE2\x82", "\"a" + fffd + fffd + "\""},
+      {"overlong slash", "\xC0\xAF", "\"" + fffd + fffd + "\""},
+      {"surrogate", "\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},
+      {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5",
+       "\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(json_string(c.text), c.json);
+  }
 }
 
 }  // namespace

@@ -117,7 +117,11 @@ TEST(SetOptions, Refusals) {
        "--level: -nan is not a finite number of percent"},
       {"level out of range",
        {"-m", "L", "-l", "2e9", "-f", "1000"},
-       "--level: 2e+09 percent is out of range (at most 1e+09 either way)"},
+       "--level: 2e9 percent is out of range (at most 1e+09 either way)"},
+      // Shown as typed: rounded, it would read as the limit itself.
+      {"level just past the limit",
+       {"-m", "L", "-l", "1000000000.1", "-f", "1000"},
+       "--level: 1000000000.1 percent is out of range (at most 1e+09 either way)"},
       {"level of too many digits",
        {"-m", "L", "-l", "1e400", "-f", "1000"},
        "--level: 1e400 percent is out of range (at most 1e+09 either way)"},

@@ -37,4 +37,13 @@ void remove_file(const std::string& path) noexcept;
 void set_pending(const std::string& path, int descriptor);
 void clear_pending() noexcept;
 
+// An advisory lock of the whole run on the file `path` (created if missing), which the system
+// drops when the process ends however it ends (flock, LockFileEx). Returns a handle, or -1 with
+// errno EAGAIN when another process holds it, another errno when the file cannot be opened.
+std::intptr_t lock_exclusive(const std::string& path);
+// The lock file an interrupt removes too; `path` must live until unlock_and_remove().
+void hold_lock_path(const std::string& path);
+// Removes the lock file and lets the lock go.
+void unlock_and_remove(std::intptr_t handle, const std::string& path) noexcept;
+
 }  // namespace mpx::file_ops

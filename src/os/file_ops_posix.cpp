@@ -1,7 +1,10 @@
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -12,11 +15,13 @@
 namespace mpx::file_ops {
 namespace {
 
-// The temporary file being written, for the interrupt handler to remove.
+// The temporary file being written, and the lock file held, for the interrupt handler to remove.
 std::atomic<const char*> pending_temporary{nullptr};
+std::atomic<const char*> held_lock{nullptr};
 
 extern "C" void remove_pending_and_exit(int signal_number) {
   if (const char* path = pending_temporary.load()) unlink(path);
+  if (const char* path = held_lock.load()) unlink(path);
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -27,6 +32,13 @@ void install_interrupt_handlers() {
                               // A console reader that goes away (the transcript piped into
                               // `head`, say) ends the run too.
                               SIGPIPE}) {
+      // A signal ignored when the program started (nohup, a script's background job) stays
+      // ignored: whoever started us asked not to be ended by it.
+      struct sigaction started_with {};
+      if (sigaction(signal_number, nullptr, &started_with) == 0 &&
+          started_with.sa_handler == SIG_IGN) {
+        continue;
+      }
       std::signal(signal_number, remove_pending_and_exit);
     }
     // Past a file-size limit (ulimit -f) the write fails with EFBIG and the run ends through
@@ -83,5 +95,37 @@ void set_pending(const std::string& path, int) {
 }
 
 void clear_pending() noexcept { pending_temporary.store(nullptr); }
+
+std::intptr_t lock_exclusive(const std::string& path) {
+  install_interrupt_handlers();
+  for (;;) {
+    const int descriptor = ::open(path.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (descriptor < 0) return -1;
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      const int reason = errno == EWOULDBLOCK ? EAGAIN : errno;
+      ::close(descriptor);
+      errno = reason;
+      return -1;
+    }
+    // A run that just finished may have removed the file between our open and our lock: the
+    // lock is good only on the file that still bears the name.
+    struct stat held {
+    }, named{};
+    if (fstat(descriptor, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return descriptor;
+    }
+    ::close(descriptor);
+  }
+}
+
+void hold_lock_path(const std::string& path) { held_lock.store(path.c_str()); }
+
+void unlock_and_remove(std::intptr_t handle, const std::string& path) noexcept {
+  held_lock.store(nullptr);
+  // Removed while still locked, so no other run can lock the old file and think it alone.
+  ::unlink(path.c_str());
+  ::close(static_cast<int>(handle));
+}
 
 }  // namespace mpx::file_ops

@@ -33,8 +33,12 @@ extern "C" void remove_pending_and_exit(int signal_number) {
 
 void install_interrupt_handlers() {
   static const bool installed = [] {
-    std::signal(SIGINT, remove_pending_and_exit);
-    std::signal(SIGTERM, remove_pending_and_exit);
+    for (int signal_number : {SIGINT, SIGTERM}) {
+      // A signal ignored when the program started stays ignored.
+      if (std::signal(signal_number, remove_pending_and_exit) == SIG_IGN) {
+        std::signal(signal_number, SIG_IGN);
+      }
+    }
     return true;
   }();
   (void)installed;
@@ -119,5 +123,37 @@ void set_pending(const std::string& path, int descriptor) {
 }
 
 void clear_pending() noexcept { pending_temporary.store(nullptr); }
+
+// The file goes when its last handle closes, however the process ends; the lock goes with the
+// handle. Another run's open shares it (FILE_SHARE_DELETE), then finds it locked.
+std::intptr_t lock_exclusive(const std::string& path) {
+  install_interrupt_handlers();
+  const HANDLE file =
+      CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // A file whose removal is pending: the run holding it is just ending.
+    const DWORD error = GetLastError();
+    errno = error == ERROR_ACCESS_DENIED ? EAGAIN : errno_from_windows(error);
+    return -1;
+  }
+  OVERLAPPED whole_file{};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                  &whole_file)) {
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    errno = error == ERROR_LOCK_VIOLATION ? EAGAIN : errno_from_windows(error);
+    return -1;
+  }
+  return reinterpret_cast<std::intptr_t>(file);
+}
+
+// Closing the handle removes the file already.
+void hold_lock_path(const std::string&) {}
+
+void unlock_and_remove(std::intptr_t handle, const std::string&) noexcept {
+  CloseHandle(reinterpret_cast<HANDLE>(handle));
+}
 
 }  // namespace mpx::file_ops

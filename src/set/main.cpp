@@ -1,14 +1,18 @@
 // mpxset: writes mpxtone's test-signal files from command-line options, one file or a whole set,
 // without the dialogue. See usage_text() for the options.
+#include <cerrno>
 #include <csignal>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/console.h"
 #include "set/set_options.h"
 #include "set/set_run.h"
+#include "wav/file_ops.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -45,14 +49,21 @@ int run(const std::string& program_path, const std::vector<std::string>& argumen
     } else {
       mpx::write_files(base, entries, options.set.has_value(), lines);
     }
+  } catch (const std::bad_alloc&) {
+    log->flush();
+    std::cerr << "mpxset: error: out of memory\n";
+    return 1;
   } catch (const std::exception& error) {
     log->flush();
     std::cerr << "mpxset: error: " << error.what() << '\n';
     return 1;
   }
+  errno = 0;
   log->flush();
   if (!*log) {
-    std::cerr << "mpxset: error: cannot write to standard output\n";
+    const int reason = errno;
+    std::cerr << "mpxset: error: cannot write to standard output"
+              << (reason != 0 ? ": " + mpx::os_reason(reason) : std::string()) << '\n';
     return 1;
   }
   return 0;
@@ -85,6 +96,10 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+  mpx::file_ops::hold_closed_standard_streams();
+  // Past a file-size limit (ulimit -f) a write fails with EFBIG, reported, instead of the signal
+  // ending the program with a header that claims bytes that never came.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   return run(argc > 0 && argv[0] ? argv[0] : "", arguments);
 }

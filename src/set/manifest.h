@@ -27,7 +27,8 @@ std::string manifest_json(const std::vector<ManifestEntry>& entries);
 // An extended M3U playlist of the file names (beside it, so relative).
 std::string playlist_m3u(const std::vector<ManifestEntry>& entries);
 
-// A JSON string literal: quotes, backslashes and control characters escaped, UTF-8 kept.
+// A JSON string literal: quotes, backslashes and control characters escaped, UTF-8 kept, and each
+// byte that is not part of well-formed UTF-8 replaced by U+FFFD.
 std::string json_string(const std::string& text);
 
 // The shortest decimal text that reads back as the same double.

@@ -74,6 +74,8 @@ std::vector<SetEntry> parse_set_file(std::istream& in, const std::string& shown_
   std::vector<SetEntry> set;
   std::string line;
   for (long number = 1; std::getline(in, line); ++number) {
+    // A byte-order mark, which some Windows editors put before UTF-8 text, is no field.
+    if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     const auto comment = line.find('#');
     const auto fields = fields_of(std::string_view(line).substr(0, comment));
     if (fields.empty()) continue;

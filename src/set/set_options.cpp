@@ -230,9 +230,10 @@ double checked_level(std::string_view name, std::string_view text) {
   if (!std::isfinite(*percent)) {
     refuse(name, non_finite_text(*percent) + " is not a finite number of percent");
   }
+  // Shown as typed: %g would round 1000000000.1 to the limit itself.
   if (std::fabs(*percent) > max_level_percent) {
-    refuse(name, format("%g percent is out of range (at most %g either way)", *percent,
-                        max_level_percent));
+    refuse(name, format("%s percent is out of range (at most %g either way)",
+                        shown_text(text).c_str(), max_level_percent));
   }
   return *percent;
 }

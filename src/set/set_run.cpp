@@ -1,14 +1,19 @@
 #include "set/set_run.h"
 
 #include <array>
+#include <cerrno>
+#include <filesystem>
 #include <future>
 #include <map>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "core/console.h"
 #include "os/app_paths.h"
 #include "run/settings_file.h"
+#include "set/folder_lock.h"
 #include "set/manifest.h"
 #include "set/signal_writer.h"
 #include "wav/output_file.h"
@@ -44,10 +49,51 @@ std::string taken_digest(PendingDigest& pending) {
   return pending.digest.valid() ? pending.digest.get() : std::string();
 }
 
-void write_text_file(const std::string& path, const std::string& text) {
+// The line about a file goes out before the file takes its name, so that a console that cannot
+// take it (closed, a full disk) stops the run while nothing is replaced. Nothing when quiet.
+void announce(std::ostream& log, const std::string& line) {
+  if (log.rdbuf() == nullptr) return;
+  errno = 0;
+  log << line << '\n' << std::flush;
+  if (!log) {
+    const int reason = errno;
+    throw RunError(reason != 0 ? "cannot write to standard output: " + os_reason(reason)
+                               : std::string("cannot write to standard output"));
+  }
+}
+
+void write_text_file(const std::string& path, const std::string& text, std::ostream& log,
+                     const std::string& line) {
   OutputFile file(path);
   file.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  announce(log, line);
   file.commit();
+}
+
+// Every name the run will write, checked before the first file is: a folder in the way of a
+// later one would otherwise be found only after earlier files were replaced.
+void refuse_folders_in_the_way(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(
+            std::filesystem::symlink_status(path_from_utf8(path), ignored))) {
+      throw RunError(
+          format("cannot replace output file '%s': %s", path.c_str(), os_reason(EISDIR).c_str()));
+    }
+  }
+}
+
+// The manifest and playlist of an earlier set would describe files this run is about to
+// replace: they go before the first file is replaced, and come back only for the finished set.
+void remove_old_manifest(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    std::error_code error;
+    std::filesystem::remove(path_from_utf8(path), error);
+    if (error) {
+      throw RunError(format("cannot remove the earlier set's '%s': %s", path.c_str(),
+                            error.message().c_str()));
+    }
+  }
 }
 
 std::string where(const SetEntry& entry, std::size_t index) {
@@ -127,9 +173,11 @@ std::vector<SetEntry> requested_entries(const SetOptions& options) {
 void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries, bool is_set,
                  std::ostream& log) {
   std::vector<GeneratorSettings> files;
+  std::vector<std::string> paths;
   std::map<std::string, std::size_t> first_with_name;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     files.push_back(settings_for(base, entries[i]));
+    paths.push_back(files.back().full_path);
     const auto [earlier, fresh] = first_with_name.emplace(files.back().full_path, i);
     if (!fresh) {
       throw UsageError(format("set %s makes the same file as %s: %s", where(entries[i], i).c_str(),
@@ -137,6 +185,12 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
                               files.back().full_path.c_str()));
     }
   }
+  const std::string json_path = base.output_directory + "/" + manifest_leaf_name;
+  const std::string playlist_path = base.output_directory + "/" + playlist_leaf_name;
+  if (is_set) paths.insert(paths.end(), {json_path, playlist_path});
+  refuse_folders_in_the_way(paths);
+  std::optional<FolderLock> lock;
+  if (is_set) lock.emplace(base.output_directory);
 
   // Two kernels in turn: file k is built and written into one while the digest of file k-1 is
   // still being taken from the other.
@@ -144,38 +198,57 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
   std::array<std::optional<PendingDigest>, 2> pending;  // made when first needed
   for (std::size_t k = 0; k < files.size(); ++k) {
     GeneratorSettings& settings = files[k];
-    PendingDigest& slot = pending[k % 2] ? *pending[k % 2] : pending[k % 2].emplace();
-    if (k >= 2) manifest[k - 2].sha256_hex = taken_digest(slot);
-    OutputFile file(settings.full_path);
-    FileSink sink(file);
-    const std::uint64_t bytes = write_signal(settings, slot.kernel, sink);
-    file.commit();
-    log << settings.full_path << ": " << describe(settings, bytes) << '\n' << std::flush;
-    manifest.push_back({settings, {}});
-    if (is_set) {
-      slot.digest = std::async(std::launch::async,
-                               [&settings, &slot] { return file_sha256(settings, slot.kernel); });
+    try {
+      PendingDigest& slot = pending[k % 2] ? *pending[k % 2] : pending[k % 2].emplace();
+      if (k >= 2) manifest[k - 2].sha256_hex = taken_digest(slot);
+      OutputFile file(settings.full_path);
+      FileSink sink(file);
+      const std::uint64_t bytes = write_signal(settings, slot.kernel, sink);
+      announce(log, settings.full_path + ": " + describe(settings, bytes));
+      if (is_set && k == 0) remove_old_manifest({json_path, playlist_path});
+      file.commit();
+      manifest.push_back({settings, {}});
+      if (is_set) {
+        slot.digest = std::async(std::launch::async,
+                                 [&settings, &slot] { return file_sha256(settings, slot.kernel); });
+      }
+    } catch (const std::bad_alloc&) {
+      throw RunError(format("out of memory while writing '%s'", settings.full_path.c_str()));
+    } catch (const std::system_error& error) {
+      // A thread the system could not start for want of memory.
+      if (error.code() != std::errc::resource_unavailable_try_again) throw;
+      throw RunError(format("out of memory while writing '%s' (cannot start a thread: %s)",
+                            settings.full_path.c_str(), error.code().message().c_str()));
     }
   }
-  for (std::size_t k = files.size() >= 2 ? files.size() - 2 : 0; k < files.size(); ++k) {
-    manifest[k].sha256_hex = taken_digest(*pending[k % 2]);
+  try {
+    for (std::size_t k = files.size() >= 2 ? files.size() - 2 : 0; k < files.size(); ++k) {
+      manifest[k].sha256_hex = taken_digest(*pending[k % 2]);
+    }
+  } catch (const std::bad_alloc&) {
+    throw RunError(format("out of memory while computing the digests for '%s'", json_path.c_str()));
   }
   if (!is_set) return;
 
-  const std::string json_path = base.output_directory + "/" + manifest_leaf_name;
-  write_text_file(json_path, manifest_json(manifest));
-  log << json_path << ": manifest of " << manifest.size() << " files\n" << std::flush;
-  const std::string playlist_path = base.output_directory + "/" + playlist_leaf_name;
-  write_text_file(playlist_path, playlist_m3u(manifest));
-  log << playlist_path << ": playlist of " << manifest.size() << " files\n" << std::flush;
+  write_text_file(json_path, manifest_json(manifest), log,
+                  format("%s: manifest of %llu files", json_path.c_str(),
+                         static_cast<unsigned long long>(manifest.size())));
+  write_text_file(playlist_path, playlist_m3u(manifest), log,
+                  format("%s: playlist of %llu files", playlist_path.c_str(),
+                         static_cast<unsigned long long>(manifest.size())));
 }
 
 void write_to_standard_output(const GeneratorSettings& base, const SetEntry& entry,
                               std::ostream& log) {
   GeneratorSettings settings = settings_for(base, entry);
   StandardOutputSink sink;
-  KernelBuffer kernel;
-  const std::uint64_t bytes = write_signal(settings, kernel, sink);
+  std::uint64_t bytes = 0;
+  try {
+    KernelBuffer kernel;
+    bytes = write_signal(settings, kernel, sink);
+  } catch (const std::bad_alloc&) {
+    throw RunError("out of memory while writing standard output");
+  }
   log << "standard output (" << settings.leaf_name << "): " << describe(settings, bytes) << '\n'
       << std::flush;
 }

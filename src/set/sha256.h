@@ -1,33 +1,43 @@
 // SHA-256 (FIPS 180-4) of a byte stream, for the set manifest: an analyser pairs a recording
-// with the file that was played by it. Uses the processor's SHA instructions where it has them.
+// with the file that was played by it. Computed by the system's maintained library, which uses
+// the processor's SHA instructions where it has them: libcrypto (OpenSSL's EVP interface) on
+// Linux, BCrypt (Cryptography API: Next Generation) on Windows. The build compiles one of
+// sha256_openssl.cpp and sha256_bcrypt.cpp.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace mpx {
 
 class Sha256 {
  public:
-  // `processor_instructions` false keeps to plain C++ even where the SHA instructions exist (for
-  // the tests, which check both ways against an independent implementation).
-  explicit Sha256(bool processor_instructions = true);
+  // Throws RunError when the library cannot start a digest (it has no SHA-256, no memory).
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
 
   void update(const std::uint8_t* data, std::size_t size);
   // The digest as 64 lower-case hex digits. Call once, after the last update.
   std::string finish_hex();
 
  private:
-  void compress(const std::uint8_t* data, std::size_t blocks);
-
-  std::array<std::uint32_t, 8> state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                         0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::array<std::uint8_t, 64> pending_{};
-  std::size_t pending_bytes_ = 0;
-  std::uint64_t total_bytes_ = 0;
-  bool processor_instructions_ = true;
+  struct State;  // the library's digest context
+  std::unique_ptr<State> state_;
 };
+
+// The 32 digest bytes as 64 lower-case hex digits.
+inline std::string sha256_hex_text(const std::uint8_t (&digest)[32]) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t byte : digest) {
+    hex += digits[byte >> 4];
+    hex += digits[byte & 15];
+  }
+  return hex;
+}
 
 }  // namespace mpx

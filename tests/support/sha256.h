@@ -1,4 +1,5 @@
-// SHA-256 (FIPS 180-4) of a byte range, as lower-case hex, for comparing whole files and blocks.
+// SHA-256 (FIPS 180-4) of a byte range, as lower-case hex, for comparing whole files and blocks;
+// computed by libcrypto (OpenSSL).
 #pragma once
 
 #include <cstddef>

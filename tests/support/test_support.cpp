@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -106,6 +107,11 @@ RunningProcess start_process(const std::vector<std::string>& command, const std:
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
         chdir(working_dir.c_str()) != 0) {
       _exit(127);
+    }
+    // Started as from an operator's terminal, whatever the test runner ignores (a background
+    // job ignores SIGINT): the programs keep a signal ignored at their start.
+    for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGXFSZ}) {
+      signal(signal_number, SIG_DFL);
     }
     if (options.file_size_limit_bytes != 0) {
       const rlimit file_size{options.file_size_limit_bytes, options.file_size_limit_bytes};
