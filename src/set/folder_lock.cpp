@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "run/console.h"
-#include "wav/file_ops.h"
+#include "core/console.h"
+#include "os/file_ops.h"
 
 namespace mpx {
 

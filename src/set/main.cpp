@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "run/console.h"
+#include "core/console.h"
 #include "set/set_options.h"
 #include "set/set_run.h"
-#include "wav/file_ops.h"
+#include "os/file_ops.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "run/console.h"
+#include "core/console.h"
 #include "set/sha256.h"
 
 namespace mpx {

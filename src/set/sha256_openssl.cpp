@@ -1,6 +1,6 @@
 #include <openssl/evp.h>
 
-#include "run/console.h"
+#include "core/console.h"
 #include "set/sha256.h"
 
 namespace mpx {
