@@ -149,7 +149,15 @@ const std::vector<GeneratedCase> generated_cases = {
       near("analysed_end_s", 1.7, 0.001), near("pilot_frequency_hz", 19000, frequency_limit_hz),
       near("pilot_level_percent", 50, level_limit_percent),
       near("subcarrier_level_percent", 50, level_limit_percent),
-      near("subcarrier_phase_deg", 10, phase_limit_deg), null_figure("left_level_percent")}},
+      near("subcarrier_phase_deg", 10, phase_limit_deg), null_figure("left_level_percent"),
+      near("clipped_percent_of_time", 0, 0)}},
+    // A calibration file recorded 6 dB too loud: both tones at 200 % of full scale. Two thirds
+    // of the 19 kHz tone's samples lie beyond half its peak, so the 24-bit format holds each of
+    // its peaks at the rails for 3 or 4 samples (the 38 kHz tone's for 1 or 2).
+    {"calibration_clipped",
+     {"--layout", "calibration", "--calibration-level", "2"},
+     {at_least("clipped_percent_of_time", 10.0), near("pilot_channel_peak_percent", 100, 0.001)},
+     1},
     // Programme: noise over the whole multiplex band (20 Hz to 53 kHz) at -1 dBr, with the pilot
     // some 33 dB above the noise around it in 2.9 Hz bins. The pilot is found and measured: over
     // the 4 s analysed, the noise in its phasor is about 5e-4 of full scale (limit 0.2 %) and its

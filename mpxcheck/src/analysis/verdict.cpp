@@ -68,6 +68,10 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
 
 Verdict judge_calibration(const CalibrationMeasurement& m) {
   Verdict verdict;
+  if (m.clipped_percent_of_time > 0) {
+    verdict.failures.push_back(format_text(
+        "the recording clipped: %.3g %% of the time at full scale", m.clipped_percent_of_time));
+  }
   judge_pilot_frequency(m.pilot_frequency_hz, verdict);
   judge_peak("19 kHz channel", m.pilot_channel_peak, verdict);
   judge_peak("38 kHz channel", m.subcarrier_channel_peak, verdict);

@@ -21,6 +21,6 @@ struct Verdict {
 // design, so there is none by default). A missing pilot fails.
 Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
                         std::optional<double> power_limit_dbr, double full_deviation_khz);
-// Pilot frequency and the peaks of both channels; a calibration pilot is loud on purpose, so its
-// level is not judged.
+// Clipping by the recorder, pilot frequency and the peaks of both channels; a calibration pilot is
+// loud on purpose, so its level is not judged.
 Verdict judge_calibration(const CalibrationMeasurement& m);

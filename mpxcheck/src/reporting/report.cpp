@@ -63,6 +63,17 @@ void analysed_line(Lines& out) {
           format_text("%.3f s to %.3f s", out[Key::analysed_start_s], out[Key::analysed_end_s]));
 }
 
+// Whether the recorder clipped, and for how much of the time.
+void clipping_line(Lines& out) {
+  const double clipped = out[Key::clipped_percent_of_time];
+  out.add("clipping", clipped > 0
+                          ? format_text("the recording clipped: %.3g %% of the time at full scale "
+                                        "(%zu or more samples in a row at the format's largest or "
+                                        "smallest code)",
+                                        clipped, clip_run_samples)
+                          : std::string("none"));
+}
+
 std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
   Lines out{figures, ""};
   out.add("composite channel", format_text("%.0f", out[Key::composite_channel]));
@@ -116,12 +127,7 @@ std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
   out.add("overdeviation",
           format_text("%.3f %% of the time above %.2f kHz", out[Key::overdeviation_percent_of_time],
                       maximum_deviation_khz));
-  out.add("clipping", clipped > 0
-                          ? format_text("the recording clipped: %.3g %% of the time at full scale "
-                                        "(%zu or more samples in a row at the format's largest or "
-                                        "smallest code)",
-                                        clipped, clip_run_samples)
-                          : std::string("none"));
+  clipping_line(out);
   return out.text;
 }
 
@@ -137,6 +143,7 @@ std::string calibration_text(const Figures& figures) {
   out.add("subcarrier phase", Key::subcarrier_phase_deg, "%.3f deg");
   out.add_level("19 kHz channel peak", Key::pilot_channel_peak_percent);
   out.add_level("38 kHz channel peak", Key::subcarrier_channel_peak_percent);
+  clipping_line(out);
   return out.text;
 }
 
