@@ -76,9 +76,9 @@ ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_r
   // A single channel is the composite, pilot or not; of several, none can be told to be.
   if (!pilot_channel && count == 1) return ChannelLayout{false, 0, 0};
   if (!pilot_channel) {
-    throw CheckError(std::string("no 19 kHz pilot found") +
-                     " in any channel (not a multiplex signal?); give --channel N to measure the "
-                     "power and deviation of channel N without one");
+    throw CheckError(
+        "no 19 kHz pilot found in any channel (not a multiplex signal?); give --channel N to "
+        "measure the power and deviation of channel N without one");
   }
   const ChannelSurvey& pilot_survey = surveys[*pilot_channel];
   const bool pilot_alone =

@@ -27,16 +27,22 @@ void judge_peak(const char* what, double peak, Verdict& verdict) {
   }
 }
 
+// A recording that clipped fails, however little: three significant digits, so that a few runs in
+// an hour still show.
+void judge_clipping(double clipped_percent_of_time, Verdict& verdict) {
+  if (clipped_percent_of_time > 0) {
+    verdict.failures.push_back(format_text(
+        "the recording clipped: %.3g %% of the time at full scale", clipped_percent_of_time));
+  }
+}
+
 }  // namespace
 
 Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
                         std::optional<double> power_limit_dbr, double full_deviation_khz) {
   Verdict verdict;
   // First: where the recorder clipped, the other figures are not the signal's.
-  if (power.clipped_percent_of_time > 0) {
-    verdict.failures.push_back(format_text(
-        "the recording clipped: %.3g %% of the time at full scale", power.clipped_percent_of_time));
-  }
+  judge_clipping(power.clipped_percent_of_time, verdict);
   // Percent of 75 kHz of deviation from a magnitude of full scale.
   const double of_maximum = 100.0 * full_deviation_khz / maximum_deviation_khz;
   if (!m.pilot_frequency_hz || !m.pilot_level) {
@@ -68,10 +74,7 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
 
 Verdict judge_calibration(const CalibrationMeasurement& m) {
   Verdict verdict;
-  if (m.clipped_percent_of_time > 0) {
-    verdict.failures.push_back(format_text(
-        "the recording clipped: %.3g %% of the time at full scale", m.clipped_percent_of_time));
-  }
+  judge_clipping(m.clipped_percent_of_time, verdict);
   judge_pilot_frequency(m.pilot_frequency_hz, verdict);
   judge_peak("19 kHz channel", m.pilot_channel_peak, verdict);
   judge_peak("38 kHz channel", m.subcarrier_channel_peak, verdict);
