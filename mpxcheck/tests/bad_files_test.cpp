@@ -35,12 +35,15 @@ const std::vector<BadCase> bad_cases = {
     {"rate_48khz", "", {"--layout", "plain-tone", "--rate", "48000"}, {}, "48000 Hz is below"},
     // Digital silence (with dither) only.
     {"silence", "", {"--layout", "silence", "--channels", "2"}, {}, "only silence"},
-    // A mono 1 kHz tone: no pilot.
-    {"mono_without_pilot", "", {"--layout", "plain-tone"}, {}, "no 19 kHz pilot found"},
+    // The same 1 kHz tone in two channels: no pilot, so no channel can be told to be the
+    // composite. (One channel without a pilot, or one asked for, is measured: mpx_power_test.)
+    {"two_channels_without_pilot",
+     "",
+     {"--layout", "plain-tone", "--channels", "2"},
+     {},
+     "no 19 kHz pilot found in any channel (not a multiplex signal?); give --channel N"},
     // A multiplex file asked about a channel it does not have.
     {"missing_channel", "", {"--mode", "L"}, {"--channel", "3"}, "the file has 2 channels"},
-    // Channel 1 of an mpxtone-like file holds the sum signal, not a composite.
-    {"sum_channel", "", {"--mode", "L"}, {"--channel", "1"}, "no 19 kHz pilot found in channel 1"},
 };
 
 class BadFileTest : public ::testing::TestWithParam<BadCase> {

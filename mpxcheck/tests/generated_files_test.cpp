@@ -149,7 +149,44 @@ const std::vector<GeneratedCase> generated_cases = {
       near("analysed_end_s", 1.7, 0.001), near("pilot_frequency_hz", 19000, frequency_limit_hz),
       near("pilot_level_percent", 50, level_limit_percent),
       near("subcarrier_level_percent", 50, level_limit_percent),
-      near("subcarrier_phase_deg", 10, phase_limit_deg), null_figure("left_level_percent")}},
+      near("subcarrier_phase_deg", 10, phase_limit_deg), null_figure("left_level_percent"),
+      near("clipped_percent_of_time", 0, 0)}},
+    // A calibration file recorded 6 dB too loud: both tones at 200 % of full scale. Two thirds
+    // of the 19 kHz tone's samples lie beyond half its peak, so the 24-bit format holds each of
+    // its peaks at the rails for 3 or 4 samples (the 38 kHz tone's for 1 or 2).
+    {"calibration_clipped",
+     {"--layout", "calibration", "--calibration-level", "2"},
+     {at_least("clipped_percent_of_time", 10.0), near("pilot_channel_peak_percent", 100, 0.001)},
+     1},
+    // Programme: noise over the whole multiplex band (20 Hz to 53 kHz) at -1 dBr, with the pilot
+    // some 33 dB above the noise around it in 2.9 Hz bins. The pilot is found and measured: over
+    // the 4 s analysed, the noise in its phasor is about 5e-4 of full scale (limit 0.2 %) and its
+    // frequency error some 1e-3 Hz (limit 0.01 Hz); no tone is decoded from the noise.
+    {"programme_clear_pilot",
+     {"--layout", "power", "--segments", "4:-1", "--band", "20:53000"},
+     {near("pilot_frequency_hz", 19000, 0.01), near("pilot_level_percent", 9, 0.2),
+      near("pilot_injection_percent", 9, 0.2), null_figure("tone_frequency_hz"),
+      null_figure("left_level_percent"), null_figure("separation_left_to_right_db"),
+      null_figure("subcarrier_phase_deg")}},
+    // Programme in the audio band only (20 Hz to 15 kHz): its strongest line stands far above the
+    // empty band beside it, but carries a tiny share of the power: no steady tone, no tone figures.
+    {"programme_no_steady_tone",
+     {"--layout", "power", "--segments", "4:0"},
+     {near("pilot_level_percent", 9, 0.01), null_figure("tone_frequency_hz"),
+      null_figure("left_level_percent"), null_figure("right_level_percent"),
+      null_figure("sum_level_percent"), null_figure("separation_left_to_right_db"),
+      null_figure("separation_right_to_left_db"), null_figure("subcarrier_phase_deg"),
+      null_figure("difference_gain_error_percent")}},
+    // A one-channel 1 kHz sine of peak 0.5 without a pilot (1.5 s in 2 s): not analysable as
+    // stereo, but its power (10·log10(0.125·0.75 / (0.5·(19/75)²)) dBr) and deviation are given.
+    {"mono_tone_without_pilot",
+     {"--layout", "plain-tone", "--level", "0.5"},
+     {null_figure("pilot_frequency_hz"), null_figure("pilot_level_percent"),
+      null_figure("tone_frequency_hz"), null_figure("residual_38k_percent"),
+      near("mpx_power_max_dbr", 10 * std::log10(0.125 * 0.75 / (0.5 * std::pow(19.0 / 75, 2))),
+           0.01),
+      near("peak_deviation_khz", 37.5, 0.001), near("peak_deviation_percent", 50, 0.001)},
+     1},
     // Out of tolerance: pilot level 7.5 %.
     {"pilot_level_low",
      {"--pilot-level", "0.075"},
@@ -203,7 +240,7 @@ TEST_F(GeneratedFileTest, FailingVerdictNamesTheFigure) {
   ASSERT_TRUE(make_test_file(file, {"--pilot-level", "0.075"}, scratch));
   const RunResult run = run_mpxcheck({file.string()}, scratch);
   EXPECT_EQ(run.exit_status, 1);
-  EXPECT_NE(run.out.find("verdict: fail (pilot level 7.500 % outside 8 % to 10 %)"),
+  EXPECT_NE(run.out.find("verdict: fail (pilot injection 7.500 % of 75 kHz outside 8 % to 10 %)"),
             std::string::npos)
       << run.out;
 }
@@ -236,7 +273,9 @@ TEST_F(GeneratedFileTest, AbsurdFiguresPrintInFull) {
       << run.out;
   EXPECT_TRUE(std::regex_search(
       run.out,
-      std::regex("\nverdict: fail \\(composite peak [0-9]{303}\\.[0-9]{3} % above 100 %\\)\n")))
+      std::regex(
+          "\nverdict: fail \\(peak deviation [0-9]{302}\\.[0-9]{2} kHz \\([0-9]{303}\\.[0-9]{3} "
+          "% of 75 kHz\\) above 75 kHz\\)\n")))
       << run.out;
 }
 

@@ -76,7 +76,8 @@ def power_channels(args, rate, rng):
         count = int(round(seconds * rate))
         n = np.arange(start, start + count)
         pilot = args.pilot_level * np.sin(2 * np.pi * args.pilot_hz * n / rate)
-        noise = band_limited_noise(rng, count, rate, 20.0, 15000.0)
+        low_hz, high_hz = (float(x) for x in args.band.split(":"))
+        noise = band_limited_noise(rng, count, rate, low_hz, high_hz)
         # Solve mean((a*noise + pilot)^2) = target for the noise's scale a.
         target = reference * 10 ** (dbr / 10)
         qa, qb, qc = np.mean(noise ** 2), 2 * np.mean(noise * pilot), np.mean(pilot ** 2) - target
@@ -96,6 +97,30 @@ def with_burst(args, channels, rate):
     burst = peak * np.sin(2 * np.pi * 1000.0 * n / rate)
     return [np.concatenate([c, burst if i == len(channels) - 1 else np.zeros_like(burst)])
             for i, c in enumerate(channels)]
+
+
+def with_calibration(args, channels, rate):
+    """Appends --append-calibration SECONDS:PILOT:CARRIER to the composite (last) channel after
+    0.25 s of silence: the 19 kHz pilot and the 38 kHz subcarrier (twice its phase) at those peaks,
+    as a calibration file played in a set puts them; other channels get zeros."""
+    if not args.append_calibration:
+        return channels
+    seconds, pilot_level, carrier_level = (float(x) for x in args.append_calibration.split(":"))
+    gap = np.zeros(int(round(0.25 * rate)))
+    n = np.arange(int(round(seconds * rate)))
+    pilot_w = 2 * np.pi * args.pilot_hz * n / rate
+    stretch = np.concatenate([gap, pilot_level * np.sin(pilot_w)
+                              + carrier_level * np.sin(2 * pilot_w)])
+    return [np.concatenate([c, stretch if i == len(channels) - 1 else np.zeros_like(stretch)])
+            for i, c in enumerate(channels)]
+
+
+def with_hum(args, channels, rate):
+    """Adds a 50 Hz sine of peak --hum to the composite (last) channel, over the whole file."""
+    if args.hum == 0:
+        return channels
+    hum = args.hum * np.sin(2 * np.pi * 50.0 * np.arange(len(channels[-1])) / rate)
+    return channels[:-1] + [channels[-1] + hum]
 
 
 def with_lead(args, channels, rate):
@@ -185,6 +210,11 @@ def main():
                    help="one sample of this value in the last channel, mid-way through the lead-in")
     p.add_argument("--segments", default="2:0",
                    help="for --layout power: SECONDS:DBR stretches of noise, comma-separated")
+    p.add_argument("--band", default="20:15000",
+                   help="for --layout power: LOW:HIGH Hz of the noise (15 kHz: the audio band)")
+    p.add_argument("--append-calibration", default="",
+                   help="SECONDS:PILOT:CARRIER stretch of 19 kHz and 38 kHz after the file")
+    p.add_argument("--hum", type=float, default=0.0, help="50 Hz hum of this peak, whole file")
     p.add_argument("--deviation-khz", type=float, default=75.0, help="deviation of full scale")
     p.add_argument("--burst", default="", help="SECONDS:PEAK sine burst after the tone")
     p.add_argument("--truncate", type=float, default=1.0, help="keep this fraction of the file")
@@ -198,6 +228,7 @@ def main():
     else:
         channels = with_lead(args, with_burst(args, signal_channels(args, t), args.rate),
                              args.rate)
+        channels = with_hum(args, with_calibration(args, channels, args.rate), args.rate)
     if args.noise > 0:
         channels = [c + rng.normal(0.0, args.noise, len(c)) for c in channels]
     if args.spike != 0:

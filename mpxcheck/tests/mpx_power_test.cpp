@@ -53,6 +53,42 @@ std::size_t samples_over_full_scale(double seconds, double peak) {
   return over;
 }
 
+// make_mpx.py's Mono 1 kHz tone of `audio` (audio share times level) with the pilot of `pilot`,
+// at 192 kHz: the composite over the tone's `seconds`, sample by sample (the leads are silent).
+std::vector<double> mono_tone_composite(double audio, double pilot, double seconds) {
+  std::vector<double> samples(static_cast<std::size_t>(std::llround(seconds * 192000)));
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const double t = static_cast<double>(n) / 192000.0;
+    samples[n] = audio * std::sin(2 * std::numbers::pi * 1000.0 * t) +
+                 pilot * std::sin(2 * std::numbers::pi * 19000.0 * t);
+  }
+  return samples;
+}
+
+double peak_of(const std::vector<double>& samples) {
+  double peak = 0;
+  for (const double sample : samples) peak = std::max(peak, std::abs(sample));
+  return peak;
+}
+
+// Percent of `file_samples` that lie above `magnitude`.
+double percent_above(const std::vector<double>& samples, double magnitude, double file_samples) {
+  std::size_t over = 0;
+  for (const double sample : samples) over += std::abs(sample) > magnitude ? 1 : 0;
+  return 100.0 * static_cast<double>(over) / file_samples;
+}
+
+// Percent of `file_samples` in runs of 3 or more samples at or above `magnitude`.
+double percent_in_runs(const std::vector<double>& samples, double magnitude, double file_samples) {
+  std::size_t in_runs = 0;
+  std::size_t run = 0;
+  for (const double sample : samples) {
+    run = std::abs(sample) >= magnitude ? run + 1 : 0;
+    in_runs += run == 3 ? 3 : (run > 3 ? 1 : 0);
+  }
+  return 100.0 * static_cast<double>(in_runs) / file_samples;
+}
+
 struct PowerCase {
   std::string name;
   std::vector<std::string> generator_options;
@@ -67,6 +103,28 @@ void PrintTo(const PowerCase& c, std::ostream* out) { *out << c.name; }
 std::vector<PowerCase> power_cases() {
   const double burst_share =
       100.0 * static_cast<double>(samples_over_full_scale(0.1, 1.2)) / (2.1 * 192000);
+  // A 1.5 s tone in 2 s of file, scaled for full scale = 88.2 kHz: the programme's 90 % and
+  // the pilot's 9 % of 75 kHz.
+  const double scaled_audio = audio_share * 75.0 / 88.2;
+  const double scaled_pilot = pilot_level * 75.0 / 88.2;
+  const std::vector<std::string> scaled_tone = {"--mode",        "M",
+                                                "--format",      "float",
+                                                "--audio-share", std::to_string(scaled_audio),
+                                                "--pilot-level", std::to_string(scaled_pilot)};
+  const std::vector<double> scaled_composite =
+      mono_tone_composite(std::stod(scaled_tone[5]), std::stod(scaled_tone[7]), 1.5);
+  // A Mono tone whose composite peaks just below full scale.
+  const std::string full_level = std::to_string((1.0 - pilot_level) / audio_share);
+  const std::vector<std::string> full_tone = {"--mode", "M",       "--format",
+                                              "float",  "--level", full_level};
+  const std::vector<double> full_composite =
+      mono_tone_composite(audio_share * std::stod(full_level), pilot_level, 1.5);
+  // 108 kHz of tone and the pilot, clipped by a 24-bit recorder.
+  const std::vector<double> clipped_composite =
+      mono_tone_composite(audio_share * 1.2, pilot_level, 1.5);
+  const double clipped_low = percent_in_runs(clipped_composite, 1.0, 2.0 * 192000);
+  const double clipped_high =
+      percent_in_runs(clipped_composite, 1.0 - 4.0 / 8388608.0, 2.0 * 192000);
   return {
       // A steady tone at 0 dBr (pilot included), 2 s: shorter than a minute, so the whole file
       // is one window.
@@ -77,12 +135,16 @@ std::vector<PowerCase> power_cases() {
        {near("mpx_power_max_dbr", 0.0, power_limit_db), near("mpx_power_window_s", 2.0, 1e-9),
         near("mpx_power_max_start_s", 0, 0), near("overdeviation_percent_of_time", 0, 0)}},
       // The same file with 100 % standing for 50 kHz: the 19 kHz reference is a larger part of
-      // full scale, so the power reads 20*log10(50/75) = -3.52 dB lower.
+      // full scale, so the power reads 20*log10(50/75) = -3.52 dB lower; the 9 % pilot of full
+      // scale is 4.5 kHz, 6 % of 75 kHz, too weak.
       {"tone_at_50khz_full_scale",
        {"--mode", "M", "--level", zero_dbr_tone_level, "--format", "float", "--seconds", "2",
         "--lead-in", "0", "--lead-out", "0"},
        {"--deviation-khz", "50"},
-       {near("mpx_power_max_dbr", 20 * std::log10(50.0 / 75.0), power_limit_db)}},
+       {near("mpx_power_max_dbr", 20 * std::log10(50.0 / 75.0), power_limit_db),
+        near("pilot_injection_percent", 6.0, 1e-3)},
+       1,
+       "pilot injection 6.000 % of 75 kHz outside 8 % to 10 %"},
       // Noise at -6, -2 and -4 dBr for 20, 60 and 30 s: the loudest window is the middle minute.
       {"noise_loudest_minute",
        noise_options,
@@ -109,13 +171,87 @@ std::vector<PowerCase> power_cases() {
        {near("peak_deviation_khz", 90.0, 1e-6),
         near("overdeviation_percent_of_time", burst_share, 1e-7)},
        1,
-       "composite peak 120.000 % above 100 %"},
-      // The same burst with 100 % standing for 60 kHz.
+       "peak deviation 90.00 kHz (120.000 % of 75 kHz) above 75 kHz"},
+      // The 120 % burst with 100 % standing for 60 kHz: 72 kHz of deviation is within 75 kHz,
+      // but the file holds samples beyond its own full scale, which a converter clips.
       {"burst_at_60khz_full_scale",
        {"--format", "double", "--burst", "0.1:1.2"},
        {"--deviation-khz", "60"},
-       {near("peak_deviation_khz", 72.0, 1e-6)},
-       1},
+       {near("peak_deviation_khz", 72.0, 1e-6), near("peak_deviation_percent", 96.0, 1e-6),
+        near("overdeviation_percent_of_time", 0, 0)},
+       1,
+       "composite peak 120.000 % above 100 %"},
+      // Full scale standing for 88.2 kHz: a pilot of 9 % of 75 kHz (6.75 kHz) is 7.653 % of full
+      // scale, and passes; the programme's 67.5 kHz is 76.53 %.
+      {"pilot_9_percent_at_88k2",
+       scaled_tone,
+       {"--deviation-khz", "88.2"},
+       {near("pilot_injection_percent", 9.0, 1e-3), near("pilot_level_percent", 675.0 / 88.2, 1e-3),
+        near("peak_deviation_khz", 88.2 * peak_of(scaled_composite), 1e-3)}},
+      // The same file read as if full scale were 75 kHz: the pilot is 7.653 % and fails.
+      {"pilot_7_65_percent_at_75k",
+       scaled_tone,
+       {},
+       {near("pilot_injection_percent", 675.0 / 88.2, 1e-3)},
+       1,
+       "pilot injection 7.653 % of 75 kHz outside 8 % to 10 %"},
+      // A Mono tone peaking near full scale, read with full scale at 90 kHz: its peaks of about
+      // 90 kHz fail, and the time above 75 kHz counts as overdeviation.
+      {"peaks_of_90khz_at_90k",
+       full_tone,
+       {"--deviation-khz", "90"},
+       {near("peak_deviation_khz", 90.0 * peak_of(full_composite), 1e-3),
+        near("peak_deviation_percent", 120.0 * peak_of(full_composite), 1e-3),
+        near("overdeviation_percent_of_time",
+             percent_above(full_composite, 75.0 / 90.0, 2.0 * 192000), 1e-3)},
+       1,
+       "peak deviation"},
+      // The same file at 75 kHz: within, and never above 75 kHz.
+      {"peaks_of_75khz_at_75k",
+       full_tone,
+       {},
+       {near("peak_deviation_khz", 75.0 * peak_of(full_composite), 1e-3),
+        near("overdeviation_percent_of_time", 0, 0), near("clipped_percent_of_time", 0, 0)}},
+      // A recorder that clipped: 108 kHz + pilot of tone, 24-bit. Every sample the model puts at
+      // or beyond full scale is held at the rails (dither cannot move it off), and none further
+      // than 4 codes below; the share in runs of 3 or more lies between the two counts.
+      {"clipped_24bit",
+       {"--mode", "M", "--level", "1.2", "--format", "pcm24"},
+       {},
+       {near("clipped_percent_of_time", 0.5 * (clipped_low + clipped_high),
+             0.5 * (clipped_high - clipped_low) + 1e-6),
+        at_least("clipped_percent_of_time", 10.0)},
+       1,
+       "the recording clipped"},
+      // Near full scale (99.5 %) in 16 bits, not clipped: no alarm.
+      {"near_full_scale_16bit",
+       {"--mode", "M", "--level", std::to_string((0.995 - pilot_level) / audio_share), "--format",
+        "pcm16"},
+       {},
+       {near("clipped_percent_of_time", 0, 0)}},
+      // Programme without a pilot: noise of exactly 0 dBr. Power and deviation are measured, the
+      // pilot figures are null, and the verdict says why it fails.
+      {"no_pilot_programme",
+       {"--layout", "power", "--segments", "3:0", "--pilot-level", "0", "--band", "20:53000"},
+       {},
+       {near("mpx_power_max_dbr", 0.0, power_limit_db), null_figure("pilot_frequency_hz"),
+        null_figure("pilot_level_percent"), null_figure("pilot_injection_percent"),
+        null_figure("tone_frequency_hz"), at_least("peak_deviation_khz", 40.0),
+        near("overdeviation_percent_of_time", 0, 0)},
+       1,
+       "no 19 kHz pilot found"},
+      // The sum channel of a tone file asked for: no pilot in it, but its power is measured:
+      // a 1 kHz sine of peak 0.45 over 1.5 s of 2 s.
+      {"sum_channel_without_pilot",
+       {"--mode", "L"},
+       {"--channel", "1"},
+       {near("composite_channel", 1, 0), null_figure("pilot_frequency_hz"),
+        near("mpx_power_max_dbr",
+             10 * std::log10(0.5 * 0.45 * 0.45 * 0.75 / (0.5 * reference_peak * reference_peak)),
+             power_limit_db),
+        near("peak_deviation_khz", 75.0 * 0.45, 1e-3)},
+       1,
+       "no 19 kHz pilot found"},
   };
 }
 

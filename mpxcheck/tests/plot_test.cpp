@@ -113,6 +113,46 @@ TEST_F(PlotTest, CalibrationPlotShowsBothChannels) {
   EXPECT_NE(text.find("subcarrier 38.000 kHz"), std::string::npos);
 }
 
+// A spectrum without a steady tone, or without a pilot, carries no markers for what is not there.
+TEST_F(PlotTest, MarksOnlyWhatWasFound) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> generator_options;
+    int exit_status;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const std::vector<Row> rows = {
+      // Programme with its pilot: pilot and subcarrier marked, no tone or sidebands.
+      {"programme",
+       {"--layout", "power", "--segments", "4:0"},
+       0,
+       {"pilot 19.000 kHz", "subcarrier 38.000 kHz"},
+       {"tone (L+R)", "lower sideband", "upper sideband"}},
+      // Programme without a pilot: nothing to mark.
+      {"no_pilot",
+       {"--layout", "power", "--segments", "4:0", "--pilot-level", "0"},
+       1,
+       {},
+       {"pilot ", "subcarrier ", "tone (L+R)", "lower sideband", "upper sideband"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto file = scratch / (std::string(row.name) + ".wav");
+    ASSERT_TRUE(make_test_file(file, row.generator_options, scratch));
+    const auto svg = scratch / (std::string(row.name) + ".svg");
+    ASSERT_EQ(run_mpxcheck({file.string(), "--plot", svg.string()}, scratch).exit_status,
+              row.exit_status);
+    const std::string text = read_file(svg);
+    for (const std::string& label : row.present) {
+      EXPECT_NE(text.find(label), std::string::npos) << label;
+    }
+    for (const std::string& label : row.absent) {
+      EXPECT_EQ(text.find(">" + label), std::string::npos) << label;
+    }
+  }
+}
+
 // Names of everything in `folder` but the test runner's own stdin/stdout/stderr files.
 std::vector<std::string> folder_entries(const std::filesystem::path& folder) {
   std::vector<std::string> names;

@@ -1,5 +1,6 @@
 #include "analysis/analyse_file.h"
 
+#include <algorithm>
 #include <array>
 
 #include "analysis/broadcast.h"
@@ -20,7 +21,9 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
   analysis.duration_s = static_cast<double>(format.frames) / format.sample_rate_hz;
   analysis.full_deviation_khz = request.full_deviation_khz;
 
-  const std::vector<ChannelLevels> levels = scan_levels(file);
+  // Overdeviation: beyond 75 kHz, as a magnitude of full scale.
+  const std::vector<ChannelLevels> levels =
+      scan_levels(file, maximum_deviation_khz / request.full_deviation_khz);
   const double rate = format.sample_rate_hz;
   const StretchReader read = [&file](std::size_t channel, SampleSpan span) {
     const std::array<std::size_t, 1> one = {channel};
@@ -36,6 +39,9 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
     const std::vector<std::vector<double>> samples = file.read_stretch(both, analysed);
     analysis.calibration = analyse_calibration(
         {layout, rate, analysed, samples[0], samples[1], pilot.peak, subcarrier.peak});
+    analysis.calibration->clipped_percent_of_time =
+        100.0 * static_cast<double>(std::max(pilot.samples_clipped, subcarrier.samples_clipped)) /
+        static_cast<double>(format.frames);
     analysis.verdict = judge_calibration(*analysis.calibration);
   } else {
     const std::size_t channel = layout.composite_channel;
@@ -46,8 +52,8 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
     analysis.tones = survey_tones(levels[channel], rate, channel, read, analysis.file_name);
     analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
                                            request.full_deviation_khz);
-    analysis.verdict =
-        judge_multiplex(*analysis.multiplex, *analysis.mpx_power, request.power_limit_dbr);
+    analysis.verdict = judge_multiplex(*analysis.multiplex, *analysis.mpx_power,
+                                       request.power_limit_dbr, request.full_deviation_khz);
   }
   return analysis;
 }

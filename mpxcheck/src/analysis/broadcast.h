@@ -1,6 +1,8 @@
 #pragma once
 
-// Figures of the pilot-tone stereo system, ITU-R BS.450.
+// Figures of the pilot-tone stereo system, ITU-R BS.450. Pilot level and peak deviation are
+// judged in percent of the maximum deviation of 75 kHz (100 %), whatever full scale stands for.
+inline constexpr double maximum_deviation_khz = 75.0;
 inline constexpr double pilot_frequency_hz = 19000.0;
 inline constexpr double pilot_frequency_tolerance_hz = 2.0;
 inline constexpr double pilot_level_min_percent = 8.0;
@@ -9,9 +11,13 @@ inline constexpr double composite_peak_max_percent = 100.0;
 
 // Where we look for a pilot: wide enough to find and report one that is out of tolerance.
 inline constexpr double pilot_search_half_width_hz = 100.0;
-// A pilot must be at least this strong (-60 dBFS) and stand this far above the noise around it.
+// A pilot must be at least this strong (-60 dBFS) and stand this far above the median of the
+// spectrum within pilot_noise_half_width_hz around it. Programme recordings leave noise around the
+// pilot: one 33 dB clear of it must be found. Of some 70 bins of noise around 19 kHz, averaged over
+// seconds, the strongest stands a few dB above their median, far from 20 dB.
 inline constexpr double pilot_minimum_amplitude = 1e-3;
-inline constexpr double pilot_minimum_snr = 100.0;  // 40 dB
+inline constexpr double pilot_minimum_snr = 10.0;  // 20 dB
+inline constexpr double pilot_noise_half_width_hz = 600.0;
 
 // Audio tones are looked for from tone_lowest_hz up to this far below the pilot; the sidebands
 // around the 38 kHz subcarrier are searched at the same distances from it.

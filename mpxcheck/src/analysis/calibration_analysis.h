@@ -22,6 +22,8 @@ struct CalibrationMeasurement {
   double subcarrier_phase_deg = 0;
   double pilot_channel_peak = 0;
   double subcarrier_channel_peak = 0;
+  // The share of the time the recorder clipped either channel (ChannelLevels::samples_clipped).
+  double clipped_percent_of_time = 0;
   Spectrum pilot_spectrum;
   Spectrum subcarrier_spectrum;
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analysis/broadcast.h"
+#include "analysis/pilot_search.h"
 #include "analysis/signal_span.h"
 #include "analysis/spectrum.h"
 #include "check_error.h"
@@ -29,15 +30,7 @@ ChannelSurvey survey_channel(const ChannelLevels& levels, double rate_hz, std::s
                   longest_measurement_s, rate_hz);
   const Spectrum spectrum = averaged_spectrum(read(channel, part), rate_hz);
   survey.strongest = strongest_peak(spectrum, tone_lowest_hz, 0.5 * rate_hz);
-  const double low = pilot_frequency_hz - pilot_search_half_width_hz;
-  const double high = pilot_frequency_hz + pilot_search_half_width_hz;
-  const std::optional<SpectralPeak> peak = strongest_peak(spectrum, low, high);
-  const double floor = median_amplitude(spectrum, low - 5 * pilot_search_half_width_hz,
-                                        high + 5 * pilot_search_half_width_hz);
-  if (peak && peak->amplitude >= pilot_minimum_amplitude &&
-      peak->amplitude >= pilot_minimum_snr * floor) {
-    survey.pilot = peak;
-  }
+  survey.pilot = find_pilot(spectrum);
   return survey;
 }
 
@@ -51,7 +44,6 @@ bool holds_subcarrier_tone(const ChannelSurvey& survey, double pilot_hz) {
 ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_rate_hz,
                           const StretchReader& read, std::optional<int> requested_channel) {
   const std::size_t count = levels.size();
-  const std::string pilot_text = "no 19 kHz pilot found";
   if (requested_channel) {
     const auto index = static_cast<std::size_t>(*requested_channel - 1);
     if (index >= count) {
@@ -63,9 +55,7 @@ ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_r
     if (survey.silent) {
       throw CheckError("channel " + std::to_string(*requested_channel) + " holds only silence");
     }
-    if (!survey.pilot) {
-      throw CheckError(pilot_text + " in channel " + std::to_string(*requested_channel));
-    }
+    // Without a pilot the channel is still measured: its power and deviation need none.
     return ChannelLayout{false, index, 0};
   }
 
@@ -83,9 +73,12 @@ ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_r
     }
   }
   if (!any_signal) throw CheckError("the file holds only silence");
+  // A single channel is the composite, pilot or not; of several, none can be told to be.
+  if (!pilot_channel && count == 1) return ChannelLayout{false, 0, 0};
   if (!pilot_channel) {
-    throw CheckError(pilot_text + (count == 1 ? "" : " in any channel") +
-                     " (not a multiplex signal?)");
+    throw CheckError(
+        "no 19 kHz pilot found in any channel (not a multiplex signal?); give --channel N to "
+        "measure the power and deviation of channel N without one");
   }
   const ChannelSurvey& pilot_survey = surveys[*pilot_channel];
   const bool pilot_alone =

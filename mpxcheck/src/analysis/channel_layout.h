@@ -28,6 +28,7 @@ using StretchReader = std::function<std::vector<double>(std::size_t channel, Sam
 
 // Finds the layout from each channel's levels and a few seconds from the middle of its signal,
 // or, when `requested_channel` (1-based) is given, takes that channel as the composite. Throws
-// CheckError when there is only silence or no pilot.
+// CheckError when there is only silence, or no pilot in any of several channels (a single channel,
+// or the one asked for, is the composite even without a pilot).
 ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_rate_hz,
                           const StretchReader& read, std::optional<int> requested_channel);

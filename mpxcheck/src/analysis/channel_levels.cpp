@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-LevelTracker::LevelTracker(int sample_rate_hz) {
+LevelTracker::LevelTracker(int sample_rate_hz, const LevelThresholds& thresholds)
+    : thresholds_(thresholds) {
   silence_block_ = samples_in(silence_block_s, sample_rate_hz);
   levels_.block_samples = samples_in(level_block_s, sample_rate_hz);
   levels_.second_samples = static_cast<std::size_t>(sample_rate_hz);
@@ -26,6 +27,8 @@ void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) 
     double second_sum = second_energy_;
     double largest = 0;
     std::uint64_t over = 0;
+    std::uint64_t clipped = 0;
+    std::size_t rail_run = rail_run_;
     for (std::size_t i = 0; i < run; ++i) {
       const double value = sample[i * stride];
       const double magnitude = std::abs(value);
@@ -33,14 +36,20 @@ void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) 
       level_sum += square;
       second_sum += square;
       largest = std::max(largest, magnitude);
-      over += magnitude > 1.0 ? 1 : 0;
+      over += magnitude > thresholds_.overdeviation_magnitude ? 1 : 0;
+      // A run counts once it is long enough, then with every further sample.
+      const bool at_rail = magnitude >= thresholds_.rail_low && magnitude <= thresholds_.rail_high;
+      rail_run = at_rail ? rail_run + 1 : 0;
+      clipped += rail_run == clip_run_samples ? clip_run_samples : (rail_run > clip_run_samples);
     }
+    rail_run_ = rail_run;
+    levels_.samples_clipped += clipped;
     level_energy = level_sum;
     second_energy_ = second_sum;
     levels_.peak = std::max(levels_.peak, largest);
     second_peak_ = std::max(second_peak_, largest);
     silence_block_loud_ |= largest >= silence_threshold;
-    levels_.samples_over_full_scale += over;
+    levels_.samples_overdeviated += over;
     sample += run * stride;
     left -= run;
     position_ += run;

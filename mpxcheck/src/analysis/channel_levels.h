@@ -8,11 +8,27 @@
 
 #include "analysis/signal_span.h"
 
+// A recorder that clips holds its largest or smallest code for as long as the signal stays beyond
+// it. A multiplex signal never does that by itself: its pilot alone turns by 36 degrees a sample
+// at 192 kHz, so even at its peak it moves by many codes from one sample to the next. Samples in a
+// run of at least clip_run_samples at the rails count as clipped.
+inline constexpr std::size_t clip_run_samples = 3;
+
+// What one pass counts besides the level: samples above the overdeviation limit (75 kHz of
+// deviation, as a magnitude of full scale), and samples at the rails of the file's format, whose
+// magnitude lies between rail_low and rail_high.
+struct LevelThresholds {
+  double overdeviation_magnitude = 1.0;
+  double rail_low = 1.0;
+  double rail_high = 1.0;
+};
+
 // What one pass over a channel keeps: a few numbers a second, however long the file, from which
 // the silences, the steady stretches and the MPX power are found without holding the samples.
 struct ChannelLevels {
-  double peak = 0;                            // largest sample magnitude
-  std::uint64_t samples_over_full_scale = 0;  // |sample| > 1.0
+  double peak = 0;                         // largest sample magnitude
+  std::uint64_t samples_overdeviated = 0;  // |sample| > overdeviation_magnitude
+  std::uint64_t samples_clipped = 0;       // in runs of clip_run_samples or more at the rails
   // Between the leading and trailing silence, to a resolution of silence_block_s; empty when the
   // whole channel is silent.
   std::optional<SampleSpan> signal;
@@ -30,7 +46,7 @@ struct ChannelLevels {
 // position within the current blocks from one piece to the next.
 class LevelTracker {
  public:
-  explicit LevelTracker(int sample_rate_hz);
+  explicit LevelTracker(int sample_rate_hz, const LevelThresholds& thresholds = {});
 
   // The next samples of the channel, `stride` apart in `interleaved` (a frame holds `stride`
   // samples), starting at interleaved[0].
@@ -42,6 +58,8 @@ class LevelTracker {
   void end_silence_block();
 
   ChannelLevels levels_;
+  LevelThresholds thresholds_;
+  std::size_t rail_run_ = 0;  // samples at the rails in a row, up to the last one seen
   std::size_t silence_block_ = 0;
   std::size_t position_ = 0;          // samples seen
   std::size_t in_silence_block_ = 0;  // samples of the current silence block seen

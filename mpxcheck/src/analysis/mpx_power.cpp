@@ -44,6 +44,8 @@ MpxPower measure_mpx_power(const ChannelLevels& levels, int sample_rate_hz, std:
   }
   power.peak_deviation_khz = levels.peak * full_deviation_khz;
   power.overdeviation_percent_of_time =
-      100.0 * static_cast<double>(levels.samples_over_full_scale) / static_cast<double>(frames);
+      100.0 * static_cast<double>(levels.samples_overdeviated) / static_cast<double>(frames);
+  power.clipped_percent_of_time =
+      100.0 * static_cast<double>(levels.samples_clipped) / static_cast<double>(frames);
   return power;
 }

@@ -23,10 +23,14 @@ struct MpxPower {
   double max_dbr = 0;
   double max_start_s = 0;
   // Deviation: the largest sample magnitude (full scale = full_deviation_khz), per second and
-  // over the file, and the share of samples beyond full scale.
+  // over the file, and the share of samples above 75 kHz of deviation (counted in the one pass
+  // over the file: ChannelLevels::samples_overdeviated).
   std::vector<double> second_peak_deviation_khz;
   double peak_deviation_khz = 0;
   double overdeviation_percent_of_time = 0;
+  // The share of samples the recorder clipped (ChannelLevels::samples_clipped): where it did, the
+  // true peak deviation and overdeviation lie beyond what the file holds.
+  double clipped_percent_of_time = 0;
 };
 
 MpxPower measure_mpx_power(const ChannelLevels& levels, int sample_rate_hz, std::size_t frames,

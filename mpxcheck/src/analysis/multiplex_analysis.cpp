@@ -4,12 +4,13 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "analysis/broadcast.h"
 #include "analysis/correction.h"
+#include "analysis/pilot_search.h"
 #include "analysis/windowed_span.h"
-#include "check_error.h"
 
 namespace {
 
@@ -113,6 +114,20 @@ void decode_tone(const WindowedSpan& span, double pilot_hz, Phasor pilot, double
   if (has_sum && has_difference) m.difference_turn_deg = envelope_turn_deg(sum, upper, lower);
 }
 
+// Mean powers: a sine of amplitude a has a²/2; the difference signal's double-sideband a·sin·sin,
+// whose sidebands' amplitudes add up to a, has a²/4. True when the decoded tone carries at least
+// tone_power_share of the stretch's power besides the pilot's.
+bool is_steady_tone(const MultiplexMeasurement& m, std::span<const double> samples) {
+  double energy = 0;
+  for (const double sample : samples) energy += sample * sample;
+  const double power = energy / static_cast<double>(samples.size());
+  const double sum = m.sum_level.value_or(0);
+  const double difference = m.difference_level.value_or(0);
+  const double tone_power = 0.5 * sum * sum + 0.25 * difference * difference;
+  const double pilot = m.pilot_level.value_or(0);
+  return tone_power >= tone_power_share * (power - 0.5 * pilot * pilot);
+}
+
 }  // namespace
 
 MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double rate,
@@ -124,28 +139,31 @@ MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double r
   m.composite_peak = composite_peak;
   m.spectrum = averaged_spectrum(samples, rate);
 
-  const std::optional<SpectralPeak> pilot_peak =
-      strongest_peak(m.spectrum, pilot_frequency_hz - pilot_search_half_width_hz,
-                     pilot_frequency_hz + pilot_search_half_width_hz);
-  if (!pilot_peak || pilot_peak->amplitude < pilot_minimum_amplitude) {
-    throw CheckError("no 19 kHz pilot found in the analysed part of channel " +
-                     std::to_string(channel + 1));
-  }
+  // Without a pilot a decoder has no 38 kHz reference: nothing more to measure.
+  const std::optional<SpectralPeak> pilot_peak = find_pilot(m.spectrum);
+  if (!pilot_peak) return m;
   const LineOffset pilot_line[] = {{0.0, 1.0}};
-  m.pilot_frequency_hz = refine_frequency(samples, rate, pilot_peak->frequency_hz, pilot_line);
+  const double pilot_hz = refine_frequency(samples, rate, pilot_peak->frequency_hz, pilot_line);
+  m.pilot_frequency_hz = pilot_hz;
 
   const WindowedSpan span = make_windowed_span(samples, rate);
-  const Phasor pilot = phasor_at(span, m.pilot_frequency_hz);
+  const Phasor pilot = phasor_at(span, pilot_hz);
   m.pilot_level = std::abs(pilot);
-  const double carrier = 2 * m.pilot_frequency_hz;
+  const double carrier = 2 * pilot_hz;
   m.residual_38k_level = std::abs(phasor_at(span, carrier));
 
-  const std::optional<double> tone = find_tone(m.spectrum, m.pilot_frequency_hz, rate);
+  const std::optional<double> tone = find_tone(m.spectrum, pilot_hz, rate);
   if (tone) {
     std::vector<LineOffset> lines = {{0.0, 1.0}, {carrier, -1.0}};
     if (carrier + *tone < 0.5 * rate) lines.push_back({carrier, 1.0});
     const double tone_hz = refine_frequency(samples, rate, *tone, lines);
-    decode_tone(span, m.pilot_frequency_hz, pilot, tone_hz, m);
+    MultiplexMeasurement decoded = m;
+    decode_tone(span, pilot_hz, pilot, tone_hz, decoded);
+    if (is_steady_tone(decoded, samples)) {
+      m = std::move(decoded);
+    } else {
+      m.no_steady_tone = true;
+    }
   }
   return m;
 }

@@ -12,12 +12,16 @@
 // (ITU-R BS.450; A is about 90 %, P about 9 % of full scale, ωp = 2π·19 kHz) holding one test
 // tone. Levels are peak amplitudes as fractions of the composite's full scale, so a full Left tone
 // in a file with A = 90 % decodes at 0.9 on the left. Figures that the signal does not allow are
-// left empty: no tone, no difference signal for a phase, a tone in both channels for separation.
+// left empty: no pilot (then nothing is decoded), no tone, no difference signal for a phase, a
+// tone in both channels for separation.
 struct MultiplexMeasurement {
   std::size_t channel = 0;  // 0-based
   SampleSpan analysed;
-  double pilot_frequency_hz = 0;
-  double pilot_level = 0;
+  std::optional<double> pilot_frequency_hz;  // empty when no pilot was found
+  std::optional<double> pilot_level;
+  // The strongest line carries less than tone_power_share of the power besides the pilot: the
+  // stretch holds programme material or noise, not a steady tone; the tone figures stay empty.
+  bool no_steady_tone = false;
   std::optional<double> tone_frequency_hz;
   std::optional<double> left_level;
   std::optional<double> right_level;
@@ -30,9 +34,9 @@ struct MultiplexMeasurement {
   // Turn of the difference signal's envelope against the sum, in (-90°, 90°]: a delay between
   // the two paths, which no subcarrier phase undoes (see correction.h).
   std::optional<double> difference_turn_deg;
-  double residual_38k_level = 0;
-  double composite_peak = 0;  // largest sample magnitude in the channel
-  Spectrum spectrum;          // of the analysed stretch
+  std::optional<double> residual_38k_level;  // at twice the pilot's frequency
+  double composite_peak = 0;                 // largest sample magnitude in the channel
+  Spectrum spectrum;                         // of the analysed stretch
 };
 
 // Separation is given when one decoded channel lies at least this far below the other (a tone in
@@ -42,6 +46,9 @@ inline constexpr double one_sided_margin_db = 10.0;
 inline constexpr double separation_ceiling_db = 200.0;
 // A sum or difference part weaker than this, relative to the whole tone, counts as absent.
 inline constexpr double part_presence_ratio = 1e-4;  // -80 dB
+// A stretch holds a test tone when the tone's lines carry at least this share of its power
+// besides the pilot's; programme material and noise spread theirs over the band.
+inline constexpr double tone_power_share = 0.5;
 
 // Measures `samples`, the stretch `analysed` of the composite channel (0-based `channel`) chosen
 // by choose_measurement_span; `composite_peak` is the whole channel's largest sample magnitude.

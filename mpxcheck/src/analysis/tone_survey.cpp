@@ -1,11 +1,11 @@
 #include "analysis/tone_survey.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/broadcast.h"
 #include "analysis/signal_span.h"
 #include "analysis/tone_stretches.h"
-#include "check_error.h"
 
 namespace {
 
@@ -16,17 +16,15 @@ Driven classify(const MultiplexMeasurement& m) {
                                                                    : Driven::antiphase;
 }
 
-// Mean powers: a sine of amplitude a has a²/2; the difference signal's double-sideband a·sin·sin,
-// whose sidebands' amplitudes add up to a, has a²/4.
-bool is_tone(const MultiplexMeasurement& m, std::span<const double> samples) {
-  if (!m.tone_frequency_hz || samples.empty()) return false;
-  double energy = 0;
-  for (const double sample : samples) energy += sample * sample;
-  const double power = energy / static_cast<double>(samples.size());
-  const double sum = m.sum_level.value_or(0);
-  const double difference = m.difference_level.value_or(0);
-  const double tone_power = 0.5 * sum * sum + 0.25 * difference * difference;
-  return tone_power >= tone_power_share * (power - 0.5 * m.pilot_level * m.pilot_level);
+// A calibration stretch (the 19 kHz pilot alone, or beside the 38 kHz subcarrier) is no test
+// tone, even where hum or a click gives it an audio line: its carrier is as strong as its pilot,
+// or its only line lies far below the pilot, where no test set puts a tone.
+bool is_test_tone(const MultiplexMeasurement& m) {
+  if (!m.tone_frequency_hz || !m.pilot_level) return false;
+  const double pilot = *m.pilot_level;
+  if (m.residual_38k_level.value_or(0) >= calibration_carrier_ratio * pilot) return false;
+  const double loudest = std::max(m.left_level.value_or(0), m.right_level.value_or(0));
+  return loudest >= tone_lowest_re_pilot * pilot;
 }
 
 }  // namespace
@@ -72,12 +70,8 @@ std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample
     if (analysed.size() < shortest_samples) continue;
     const std::vector<double> samples = read(channel, analysed);
     ToneStretch tone;
-    try {
-      tone.measurement = analyse_multiplex(samples, sample_rate_hz, channel, analysed, levels.peak);
-    } catch (const CheckError&) {
-      continue;  // no pilot in this stretch
-    }
-    if (!is_tone(tone.measurement, samples)) continue;
+    tone.measurement = analyse_multiplex(samples, sample_rate_hz, channel, analysed, levels.peak);
+    if (!is_test_tone(tone.measurement)) continue;
     tone.measurement.spectrum = {};
     tone.file = file_name;
     tone.start_s = static_cast<double>(stretch.begin) / sample_rate_hz;

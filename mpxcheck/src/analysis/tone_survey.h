@@ -24,16 +24,17 @@ struct ToneStretch {
   MultiplexMeasurement measurement;  // of the stretch's steady middle; its spectrum left empty
 };
 
-// A stretch holds a test tone when the tone's lines carry at least this share of its power
-// besides the pilot's; programme material and noise spread theirs over the band.
-inline constexpr double tone_power_share = 0.5;
+// A stretch whose 38 kHz carrier reaches this share of its pilot is a calibration stretch, and so
+// is one whose tone decodes below this share of the pilot (-20 dB: hum, not a test tone).
+inline constexpr double calibration_carrier_ratio = 0.5;
+inline constexpr double tone_lowest_re_pilot = 0.1;
 
 // Separation for a one-sided tone (left or right), if measured.
 std::optional<double> separation_db(const ToneStretch& tone);
 
 // The tone stretches of the composite `channel` (0-based) in order, found in its levels and read
-// back through `read`. A stretch without a pilot or without a tone (a calibration file, a
-// pilot-only lead), one with no steady part or whose power is not mostly the tone's (programme
+// back through `read`. A stretch without a pilot or without a tone (a pilot-only lead), a
+// calibration stretch, one with no steady part or whose power is not mostly the tone's (programme
 // material, noise) and one too short to measure are left out.
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
                                       std::size_t channel, const StretchReader& read,

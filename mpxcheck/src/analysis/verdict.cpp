@@ -27,19 +27,43 @@ void judge_peak(const char* what, double peak, Verdict& verdict) {
   }
 }
 
+// A recording that clipped fails, however little: three significant digits, so that a few runs in
+// an hour still show.
+void judge_clipping(double clipped_percent_of_time, Verdict& verdict) {
+  if (clipped_percent_of_time > 0) {
+    verdict.failures.push_back(format_text(
+        "the recording clipped: %.3g %% of the time at full scale", clipped_percent_of_time));
+  }
+}
+
 }  // namespace
 
 Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
-                        std::optional<double> power_limit_dbr) {
+                        std::optional<double> power_limit_dbr, double full_deviation_khz) {
   Verdict verdict;
-  judge_pilot_frequency(m.pilot_frequency_hz, verdict);
-  const double pilot_percent = as_printed(m.pilot_level * 100.0);
-  if (pilot_percent < pilot_level_min_percent || pilot_percent > pilot_level_max_percent) {
-    verdict.failures.push_back(format_text("pilot level %.3f %% outside %.0f %% to %.0f %%",
-                                           pilot_percent, pilot_level_min_percent,
-                                           pilot_level_max_percent));
+  // First: where the recorder clipped, the other figures are not the signal's.
+  judge_clipping(power.clipped_percent_of_time, verdict);
+  // Percent of 75 kHz of deviation from a magnitude of full scale.
+  const double of_maximum = 100.0 * full_deviation_khz / maximum_deviation_khz;
+  if (!m.pilot_frequency_hz || !m.pilot_level) {
+    verdict.failures.push_back("no 19 kHz pilot found");
+  } else {
+    judge_pilot_frequency(*m.pilot_frequency_hz, verdict);
+    const double injection = as_printed(*m.pilot_level * of_maximum);
+    if (injection < pilot_level_min_percent || injection > pilot_level_max_percent) {
+      verdict.failures.push_back(
+          format_text("pilot injection %.3f %% of 75 kHz outside %.0f %% to %.0f %%", injection,
+                      pilot_level_min_percent, pilot_level_max_percent));
+    }
   }
-  judge_peak("composite", m.composite_peak, verdict);
+  if (as_printed(m.composite_peak * of_maximum) > composite_peak_max_percent) {
+    verdict.failures.push_back(
+        format_text("peak deviation %.2f kHz (%.3f %% of 75 kHz) above 75 kHz",
+                    m.composite_peak * full_deviation_khz, m.composite_peak * of_maximum));
+  } else {
+    // Within 75 kHz, but beyond what the file's format can hand to a converter unclipped.
+    judge_peak("composite", m.composite_peak, verdict);
+  }
   // As printed, to two decimals.
   if (power_limit_dbr && std::round(power.max_dbr * 100.0) / 100.0 > *power_limit_dbr) {
     verdict.failures.push_back(format_text("MPX power %+.2f dBr above the limit of %+.2f dBr",
@@ -50,6 +74,7 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
 
 Verdict judge_calibration(const CalibrationMeasurement& m) {
   Verdict verdict;
+  judge_clipping(m.clipped_percent_of_time, verdict);
   judge_pilot_frequency(m.pilot_frequency_hz, verdict);
   judge_peak("19 kHz channel", m.pilot_channel_peak, verdict);
   judge_peak("38 kHz channel", m.subcarrier_channel_peak, verdict);

@@ -15,10 +15,12 @@ struct Verdict {
   bool pass() const { return failures.empty(); }
 };
 
-// Pilot frequency, pilot level and composite peak, and the largest 60-s MPX power when a limit
-// is given (test tones exceed 0 dBr by design, so there is none by default).
+// Pilot frequency, pilot injection and peak deviation (in percent of 75 kHz of deviation, with
+// full scale standing for `full_deviation_khz`), a composite beyond full scale, clipping by the
+// recorder, and the largest 60-s MPX power when a limit is given (test tones exceed 0 dBr by
+// design, so there is none by default). A missing pilot fails.
 Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
-                        std::optional<double> power_limit_dbr);
-// Pilot frequency and the peaks of both channels; a calibration pilot is loud on purpose, so its
-// level is not judged.
+                        std::optional<double> power_limit_dbr, double full_deviation_khz);
+// Clipping by the recorder, pilot frequency and the peaks of both channels; a calibration pilot is
+// loud on purpose, so its level is not judged.
 Verdict judge_calibration(const CalibrationMeasurement& m);

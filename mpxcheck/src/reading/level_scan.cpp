@@ -1,5 +1,7 @@
 #include "reading/level_scan.h"
 
+#include <cmath>
+
 #include "check_error.h"
 
 namespace {
@@ -8,12 +10,31 @@ namespace {
 // cost vanishes, small enough to stay in the processor's cache.
 constexpr std::size_t frames_per_read = 65536;
 
+// A 16-bit code: how near ±1.0 a float sample must lie to be at the rails.
+constexpr double float_rail_tolerance = 1.0 / 32768.0;
+
 }  // namespace
 
-std::vector<ChannelLevels> scan_levels(SoundFile& file) {
+LevelThresholds level_thresholds(const SoundFormat& format, double overdeviation_magnitude) {
+  LevelThresholds thresholds;
+  thresholds.overdeviation_magnitude = overdeviation_magnitude;
+  if (format.integer_bits > 0) {
+    const double code = std::ldexp(1.0, 1 - format.integer_bits);
+    thresholds.rail_low = 1.0 - 2.0 * code;
+    thresholds.rail_high = 1.0;
+  } else {
+    thresholds.rail_low = 1.0 - float_rail_tolerance;
+    thresholds.rail_high = 1.0 + float_rail_tolerance;
+  }
+  return thresholds;
+}
+
+std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_magnitude) {
   const SoundFormat& format = file.format();
   const std::size_t channels = format.channel_count;
-  std::vector<LevelTracker> trackers(channels, LevelTracker(format.sample_rate_hz));
+  std::vector<LevelTracker> trackers(
+      channels,
+      LevelTracker(format.sample_rate_hz, level_thresholds(format, overdeviation_magnitude)));
   std::vector<double> interleaved(frames_per_read * channels);
   std::size_t frames = 0;
   for (;;) {

@@ -47,6 +47,22 @@ std::optional<std::string> sample_format_name(int format) {
   }
 }
 
+// Bits of an integer sample format; 0 for float.
+int integer_bits(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_U8:
+      return 8;
+    case SF_FORMAT_PCM_16:
+      return 16;
+    case SF_FORMAT_PCM_24:
+      return 24;
+    case SF_FORMAT_PCM_32:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
 std::string format_rate(double rate_hz) { return std::to_string(std::lround(rate_hz)) + " Hz"; }
 
 // Throws CheckError with the system's reason when `path` is not a file we may read: a folder, a
@@ -96,6 +112,7 @@ SoundFile::SoundFile(const std::filesystem::path& path) {
   if (!sample_format) throw CheckError("unsupported sample format (not PCM or float)");
   format_.container = *container;
   format_.sample_format = *sample_format;
+  format_.integer_bits = integer_bits(info.format);
   format_.sample_rate_hz = info.samplerate;
   if (info.samplerate < minimum_sample_rate_hz) {
     throw CheckError("sample rate " + format_rate(info.samplerate) + " is below " +

@@ -20,6 +20,7 @@ struct SoundFormat {
   std::size_t frames = 0;
   std::string container;      // "WAV", "WAV (extensible)", "RF64"
   std::string sample_format;  // "24-bit integer", "32-bit float", ...
+  int integer_bits = 0;       // bits of an integer format; 0 for float
 };
 
 struct sf_private_tag;  // libsndfile's SNDFILE

@@ -1,5 +1,7 @@
 #include "reporting/figures.h"
 
+#include "analysis/broadcast.h"
+
 namespace {
 
 using Value = std::optional<double>;
@@ -19,6 +21,11 @@ Value percent(double level) { return level * 100.0; }
 Value percent(std::optional<double> level) {
   if (!level) return std::nullopt;
   return *level * 100.0;
+}
+// A level in full scale as percent of 75 kHz of deviation.
+Value of_maximum_deviation(const Analysis& a, std::optional<double> level) {
+  if (!level) return std::nullopt;
+  return *level * a.full_deviation_khz / maximum_deviation_khz * 100.0;
 }
 Value channel_number(std::size_t index) { return static_cast<double>(index + 1); }
 Value seconds_at(const Analysis& a, std::size_t sample) {
@@ -41,11 +48,14 @@ constexpr FigureKey figure_keys[] = {
      [](A a, C c) { return seconds_at(a, c.analysed.begin); }},
     {Key::analysed_end_s, "analysed_end_s", [](A a, M m) { return seconds_at(a, m.analysed.end); },
      [](A a, C c) { return seconds_at(a, c.analysed.end); }},
-    {Key::pilot_frequency_hz, "pilot_frequency_hz",
-     [](A, M m) { return Value(m.pilot_frequency_hz); },
+    {Key::pilot_frequency_hz, "pilot_frequency_hz", [](A, M m) { return m.pilot_frequency_hz; },
      [](A, C c) { return Value(c.pilot_frequency_hz); }},
     {Key::pilot_level_percent, "pilot_level_percent", [](A, M m) { return percent(m.pilot_level); },
      [](A, C c) { return percent(c.pilot_level); }},
+    // Deviation figures judged against ITU-R BS.450 are in percent of 75 kHz, whatever full
+    // scale stands for.
+    {Key::pilot_injection_percent, "pilot_injection_percent",
+     [](A a, M m) { return of_maximum_deviation(a, m.pilot_level); }},
     {Key::tone_frequency_hz, "tone_frequency_hz", [](A, M m) { return m.tone_frequency_hz; }},
     {Key::left_level_percent, "left_level_percent", [](A, M m) { return percent(m.left_level); }},
     {Key::right_level_percent, "right_level_percent",
@@ -76,8 +86,13 @@ constexpr FigureKey figure_keys[] = {
      [](A a, M) { return Value(a.mpx_power->window_s); }},
     {Key::peak_deviation_khz, "peak_deviation_khz",
      [](A a, M) { return Value(a.mpx_power->peak_deviation_khz); }},
+    {Key::peak_deviation_percent, "peak_deviation_percent",
+     [](A a, M m) { return of_maximum_deviation(a, m.composite_peak); }},
     {Key::overdeviation_percent_of_time, "overdeviation_percent_of_time",
      [](A a, M) { return Value(a.mpx_power->overdeviation_percent_of_time); }},
+    {Key::clipped_percent_of_time, "clipped_percent_of_time",
+     [](A a, M) { return Value(a.mpx_power->clipped_percent_of_time); },
+     [](A, C c) { return Value(c.clipped_percent_of_time); }},
     {Key::subcarrier_frequency_hz, "subcarrier_frequency_hz", nullptr,
      [](A, C c) { return Value(c.subcarrier_frequency_hz); }},
     {Key::subcarrier_level_percent, "subcarrier_level_percent", nullptr,

@@ -22,9 +22,12 @@ SpectrumPlot plot_for(const Analysis& analysis) {
     plot.title = analysis.file_name + ", channel " + std::to_string(m.channel + 1) + " (" +
                  averaging(m.spectrum) + ")";
     plot.traces.push_back({&m.spectrum, "composite", "#1f5fbf"});
-    const double pilot = m.pilot_frequency_hz;
-    plot.markers.push_back({pilot, "pilot " + kilohertz(pilot)});
-    plot.markers.push_back({2 * pilot, "subcarrier " + kilohertz(2 * pilot)});
+    // Without a pilot there is no subcarrier and no tone to mark.
+    const double pilot = m.pilot_frequency_hz.value_or(0);
+    if (m.pilot_frequency_hz) {
+      plot.markers.push_back({pilot, "pilot " + kilohertz(pilot)});
+      plot.markers.push_back({2 * pilot, "subcarrier " + kilohertz(2 * pilot)});
+    }
     if (m.tone_frequency_hz) {
       const double tone = *m.tone_frequency_hz;
       plot.markers.push_back({tone, "tone (L+R) " + kilohertz(tone)});

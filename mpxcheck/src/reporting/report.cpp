@@ -4,6 +4,8 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/broadcast.h"
+#include "analysis/channel_levels.h"
 #include "reporting/figures.h"
 #include "reporting/json_writer.h"
 #include "reporting/utf8_text.h"
@@ -61,12 +63,31 @@ void analysed_line(Lines& out) {
           format_text("%.3f s to %.3f s", out[Key::analysed_start_s], out[Key::analysed_end_s]));
 }
 
-std::string multiplex_text(const Figures& figures, double full_deviation_khz) {
+// Whether the recorder clipped, and for how much of the time.
+void clipping_line(Lines& out) {
+  const double clipped = out[Key::clipped_percent_of_time];
+  out.add("clipping", clipped > 0
+                          ? format_text("the recording clipped: %.3g %% of the time at full scale "
+                                        "(%zu or more samples in a row at the format's largest or "
+                                        "smallest code)",
+                                        clipped, clip_run_samples)
+                          : std::string("none"));
+}
+
+std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
   Lines out{figures, ""};
   out.add("composite channel", format_text("%.0f", out[Key::composite_channel]));
   analysed_line(out);
-  out.add("pilot frequency", Key::pilot_frequency_hz, "%.3f Hz");
-  out.add_level("pilot level", Key::pilot_level_percent);
+  if (figures[Key::pilot_frequency_hz]) {
+    out.add("pilot frequency", Key::pilot_frequency_hz, "%.3f Hz");
+    out.add_level("pilot level", Key::pilot_level_percent);
+    out.add("pilot injection",
+            format_text("%.3f %% of %.0f kHz (%.2f kHz)", out[Key::pilot_injection_percent],
+                        maximum_deviation_khz,
+                        out[Key::pilot_injection_percent] * maximum_deviation_khz / 100.0));
+  } else {
+    out.add("pilot", "none found (no 19 kHz pilot: power and deviation measured, nothing decoded)");
+  }
   if (figures[Key::tone_frequency_hz]) {
     const std::string frequency = format_text("%.3f Hz", out[Key::tone_frequency_hz]);
     out.add("tone frequency", frequency);
@@ -74,6 +95,8 @@ std::string multiplex_text(const Figures& figures, double full_deviation_khz) {
     out.add("right", frequency + ", " + level_text(out[Key::right_level_percent]));
     out.add_level("sum level", Key::sum_level_percent);
     out.add_level("difference level", Key::difference_level_percent);
+  } else if (analysis.multiplex && analysis.multiplex->no_steady_tone) {
+    out.add("tone", "none (no steady tone: programme or noise; tone figures left empty)");
   } else {
     out.add("tone", "none found");
   }
@@ -81,7 +104,11 @@ std::string multiplex_text(const Figures& figures, double full_deviation_khz) {
   out.add("separation right to left", Key::separation_right_to_left_db, "%.1f dB");
   out.add("subcarrier phase", Key::subcarrier_phase_deg, "%.3f deg");
   out.add("difference gain error", Key::difference_gain_error_percent, "%+.3f %%");
-  out.add_level("residual 38 kHz carrier", Key::residual_38k_percent);
+  if (figures[Key::residual_38k_percent]) {
+    out.add_level("residual 38 kHz carrier", Key::residual_38k_percent);
+  } else {
+    out.add("residual 38 kHz carrier", "n/a");
+  }
   out.add_level("composite peak", Key::composite_peak_percent);
   const double window_s = out[Key::mpx_power_window_s];
   out.add("MPX power", format_text("%+.2f dBr", out[Key::mpx_power_max_dbr]) +
@@ -90,11 +117,17 @@ std::string multiplex_text(const Figures& figures, double full_deviation_khz) {
                                               window_s, mpx_power_window_s)
                                 : format_text(" (loudest %.0f s, from %.0f s)", window_s,
                                               out[Key::mpx_power_max_start_s])));
-  out.add("peak deviation", format_text("%.2f kHz (100 %% = %.2f kHz)",
-                                        out[Key::peak_deviation_khz], full_deviation_khz));
+  const double clipped = out[Key::clipped_percent_of_time];
+  // Deviation in kHz and in percent of 75 kHz, the maximum of ITU-R BS.450.
+  out.add("peak deviation",
+          format_text("%.2f kHz, %.3f %% of %.0f kHz (full scale = %.2f kHz)",
+                      out[Key::peak_deviation_khz], out[Key::peak_deviation_percent],
+                      maximum_deviation_khz, analysis.full_deviation_khz) +
+              (clipped > 0 ? " or more: the recording clipped" : ""));
   out.add("overdeviation",
           format_text("%.3f %% of the time above %.2f kHz", out[Key::overdeviation_percent_of_time],
-                      full_deviation_khz));
+                      maximum_deviation_khz));
+  clipping_line(out);
   return out.text;
 }
 
@@ -110,6 +143,7 @@ std::string calibration_text(const Figures& figures) {
   out.add("subcarrier phase", Key::subcarrier_phase_deg, "%.3f deg");
   out.add_level("19 kHz channel peak", Key::pilot_channel_peak_percent);
   out.add_level("38 kHz channel peak", Key::subcarrier_channel_peak_percent);
+  clipping_line(out);
   return out.text;
 }
 
@@ -118,8 +152,7 @@ std::string calibration_text(const Figures& figures) {
 std::string text_report(const Analysis& analysis, const std::string& more) {
   const Figures figures = figures_of(analysis);
   std::string out = header_lines(analysis);
-  out += analysis.calibration ? calibration_text(figures)
-                              : multiplex_text(figures, analysis.full_deviation_khz);
+  out += analysis.calibration ? calibration_text(figures) : multiplex_text(figures, analysis);
   return out + more + verdict_line(analysis.verdict);
 }
 
