@@ -151,7 +151,7 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
     const std::uint64_t bytes = write_signal(settings, slot.kernel, sink);
     file.commit();
     log << settings.full_path << ": " << describe(settings, bytes) << '\n' << std::flush;
-    manifest.push_back({settings, {}});
+    manifest.push_back({settings, {}, utc_now_text()});
     if (is_set) {
       slot.digest = std::async(std::launch::async,
                                [&settings, &slot] { return file_sha256(settings, slot.kernel); });

@@ -36,7 +36,100 @@ std::string place_text(const ToneStretch& tone) {
   return shown_text(tone.file) + " at " + format_text("%.3f s", tone.start_s);
 }
 
+const char* played_mode_name(char mode) {
+  switch (mode) {
+    case 'L':
+      return "left";
+    case 'R':
+      return "right";
+    case 'M':
+      return "both";
+    case 'A':
+      return "antiphase";
+    default:
+      return nullptr;
+  }
+}
+
+// What the tone line adds when the tone was played from a known file, or is in doubt.
+std::string played_text(const ToneStretch& tone) {
+  std::string out;
+  if (const char* mode = played_mode_name(tone.played_mode)) {
+    out += std::string(", played ") + mode + " (" + shown_text(tone.played_file) + ")";
+  }
+  if (tone.phase_ambiguous) out += ", ambiguous: which channel was played cannot be told";
+  if (tone.several_tones) out += ", holds several tones";
+  return out;
+}
+
+std::string json_or_null(const char* text) { return text ? json_string(text) : "null"; }
+
 }  // namespace
+
+std::string played_report_text(const AlignmentOutcome& outcome) {
+  std::string out;
+  if (!outcome.played_source.empty()) {
+    out += "played files: from " + shown_text(outcome.played_source) + "\n";
+  }
+  if (outcome.clock) {
+    const double ppm = std::round(outcome.clock->ppm * 10.0) / 10.0;
+    out += format_text("recorder clock: %+.1f ppm against %zu played tone%s%s\n", ppm + 0.0,
+                       outcome.clock->tone_count, outcome.clock->tone_count == 1 ? "" : "s",
+                       ppm > 0   ? " (recorder fast)"
+                       : ppm < 0 ? " (recorder slow)"
+                                 : "");
+  }
+  for (const ToneStretch& tone : outcome.tones) {
+    if (!tone.several_tones) continue;
+    out += "note: the stretch at " + place_text(tone) +
+           " holds several tones without silence between them (a set played without lead-in "
+           "or lead-out); it could not be split: give the set's manifest (--manifest set.json) "
+           "to split it by the files' lengths\n";
+  }
+  for (const std::string& warning : outcome.warnings)
+    out += "warning: " + shown_text(warning) + "\n";
+  return out;
+}
+
+std::string clock_pilot_text(const Analysis& analysis, const AlignmentOutcome& outcome) {
+  if (!outcome.clock || !analysis.multiplex) return "";
+  return format_text(
+      "pilot frequency by the player's clock: %.3f Hz (judged so; recorder clock %+.1f ppm)\n",
+      played_clock_hz(analysis.multiplex->pilot_frequency_hz, *outcome.clock),
+      std::round(outcome.clock->ppm * 10.0) / 10.0 + 0.0);
+}
+
+std::vector<JsonMember> played_json(const AlignmentOutcome& outcome) {
+  std::string loopback = "null";
+  if (outcome.correction && outcome.correction->loopback) {
+    const Correction& c = *outcome.correction;
+    loopback =
+        inline_object({{"file", json_string(c.loopback_file)},
+                       {"subcarrier_phase_deg", json_number(c.loopback->subcarrier_phase_deg)},
+                       {"difference_gain_error_percent",
+                        json_number(c.loopback->difference_gain_error_percent)}});
+  }
+  std::string played = "[";
+  for (std::size_t i = 0; i < outcome.tones.size(); ++i) {
+    const ToneStretch& tone = outcome.tones[i];
+    played += (i > 0 ? ",\n    " : "\n    ") +
+              inline_object({{"mode", json_or_null(played_mode_name(tone.played_mode))},
+                             {"file", tone.played_mode ? json_string(tone.played_file) : "null"},
+                             {"frequency_hz", json_number(tone.played_frequency_hz)},
+                             {"phase_ambiguous", tone.phase_ambiguous ? "true" : "false"},
+                             {"several_tones", tone.several_tones ? "true" : "false"}});
+  }
+  played += outcome.tones.empty() ? "]" : "\n  ]";
+  return {
+      {"played_from", outcome.played_source.empty() ? "null" : json_string(outcome.played_source)},
+      {"played", played},
+      {"clock_offset_ppm",
+       json_number(outcome.clock ? std::optional(outcome.clock->ppm) : std::nullopt)},
+      {"loopback", loopback},
+      {"correction_withheld",
+       outcome.correction_withheld ? json_string(*outcome.correction_withheld) : "null"},
+      {"warnings", json_string_array(outcome.warnings)}};
+}
 
 std::string tones_text(const std::vector<ToneStretch>& tones) {
   std::string out;
@@ -46,7 +139,7 @@ std::string tones_text(const std::vector<ToneStretch>& tones) {
            driven_name(tone.driven) + ", separation " +
            optional_text(separation_db(tone), "%.1f dB") + ", difference gain error " +
            optional_text(m.difference_gain_error_percent, "%+.3f %%") + ", subcarrier phase " +
-           optional_text(m.subcarrier_phase_deg, "%.3f deg") + "\n";
+           optional_text(m.subcarrier_phase_deg, "%.3f deg") + played_text(tone) + "\n";
   }
   return out;
 }
@@ -75,6 +168,13 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
          ")\n";
   out += "phase correction: " + six_decimals(correction->trim.phase_correction_rad) + " rad\n";
   out += "amplitude correction: " + six_decimals(correction->trim.amplitude_correction) + "\n";
+  if (correction->loopback) {
+    out += "loopback (" + shown_text(correction->loopback_file) + "): subcarrier phase " +
+           format_text("%.3f deg", correction->loopback->subcarrier_phase_deg) +
+           ", difference gain error " +
+           format_text("%+.3f %%", correction->loopback->difference_gain_error_percent) +
+           ", taken out of the correction\n";
+  }
   out += "best separation: " + optional_text(correction->best_separation_db, "%.1f dB") + "\n";
   return out + "Settings: " + shown_text(correction->settings_line) + "\n";
 }
@@ -133,18 +233,24 @@ SeparationPlot separation_plot_for(const AlignmentOutcome& outcome,
 
 std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome,
                         const Verdict& verdict, bool json) {
-  const std::vector<JsonMember> alignment = alignment_json(outcome.tones, outcome.correction);
+  std::vector<JsonMember> alignment = alignment_json(outcome.tones, outcome.correction);
+  for (JsonMember& member : played_json(outcome)) alignment.push_back(std::move(member));
   // A calibration file holds no tones: its report stays as it was.
   const bool any_multiplex = std::any_of(analyses.begin(), analyses.end(),
                                          [](const Analysis& a) { return a.multiplex.has_value(); });
   const std::string alignment_text =
-      any_multiplex ? tones_text(outcome.tones) + separation_table_text(outcome.table) +
-                          correction_text(outcome.tones, outcome.correction)
-                    : "";
+      any_multiplex
+          ? tones_text(outcome.tones) + played_report_text(outcome) +
+                separation_table_text(outcome.table) +
+                (outcome.correction_withheld
+                     ? "correction: n/a (" + shown_text(*outcome.correction_withheld) + ")\n"
+                     : correction_text(outcome.tones, outcome.correction))
+          : "";
   if (analyses.size() == 1) {
     Analysis only = analyses.front();
     only.verdict = verdict;
-    return json ? json_report(only, alignment) : text_report(only, alignment_text);
+    return json ? json_report(only, alignment)
+                : text_report(only, clock_pilot_text(only, outcome) + alignment_text);
   }
   if (json) {
     std::string files = "[";
@@ -158,6 +264,8 @@ std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOu
     return json_object(members);
   }
   std::string text;
-  for (const Analysis& analysis : analyses) text += text_report(analysis) + "\n";
+  for (const Analysis& analysis : analyses) {
+    text += text_report(analysis, clock_pilot_text(analysis, outcome)) + "\n";
+  }
   return text + alignment_text + "all files: " + verdict_text(verdict);
 }

@@ -21,6 +21,15 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
 std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
                                        const std::optional<Correction>& correction);
 
+// Where the played files come from, the recorder's clock offset, stretches that hold several
+// tones and the warnings about the manifest, one line each.
+std::string played_report_text(const AlignmentOutcome& outcome);
+// The file's pilot frequency by the player's clock, when the recorder's offset is known.
+std::string clock_pilot_text(const Analysis& analysis, const AlignmentOutcome& outcome);
+// "played_from", "played" (one object per tone), "clock_offset_ppm", "loopback",
+// "correction_withheld" and "warnings".
+std::vector<JsonMember> played_json(const AlignmentOutcome& outcome);
+
 // The table as a picture, with the separation floor if one is given.
 SeparationPlot separation_plot_for(const AlignmentOutcome& outcome, std::optional<double> floor_db);
 
