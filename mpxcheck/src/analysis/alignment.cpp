@@ -9,8 +9,8 @@ namespace {
 
 bool one_sided(const ToneStretch& tone) {
   const Driven side = side_of(tone);
-  return (side == Driven::left || side == Driven::right) && tone.measurement.subcarrier_phase_deg &&
-         tone.measurement.difference_gain_error_percent;
+  return (side == Driven::left || side == Driven::right) && !tone.several_tones &&
+         tone.measurement.subcarrier_phase_deg && tone.measurement.difference_gain_error_percent;
 }
 
 }  // namespace
@@ -41,7 +41,7 @@ std::vector<SeparationRow> separation_table(const std::vector<ToneStretch>& tone
   std::vector<SeparationRow> rows;
   for (const ToneStretch& tone : tones) {
     const std::optional<double> separation = separation_db(tone);
-    if (!separation) continue;
+    if (!separation || tone.several_tones) continue;  // a mix of tones has no one separation
     const double frequency = *tone.measurement.tone_frequency_hz;
     auto row = std::find_if(rows.begin(), rows.end(), [&](const SeparationRow& r) {
       return std::abs(r.frequency_hz - frequency) <= frequency_match_ratio * frequency;

@@ -41,6 +41,7 @@ std::optional<PlayedSet> usable_played_set(const AlignmentRequest& request,
   try {
     set = read_played_set(*path);
   } catch (const CheckError& error) {
+    if (request.manifest_path) throw;  // named on the command line: it must be usable
     outcome.warnings.push_back(std::string("what was played is not known: ") + error.what());
     return std::nullopt;
   }
