@@ -68,7 +68,9 @@ std::optional<std::string> plot_problem(const Options& options) {
       return std::string(plot.option) + " draws one file; give one file with it, or use " +
              "--plot-separation for a set";
     }
-    if (is_an_input(*plot.path, options.input_paths)) {
+    std::vector<std::string> inputs = options.input_paths;
+    if (options.loopback_path) inputs.push_back(*options.loopback_path);
+    if (is_an_input(*plot.path, inputs)) {
       return *plot.path + ": is an input file; the plot would overwrite it";
     }
     for (std::size_t k = i + 1; k < std::size(plots); ++k) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reporting/played_report.h"
 #include "reporting/report.h"
 #include "reporting/utf8_text.h"
 #include "text_format.h"
@@ -22,113 +23,10 @@ std::string six_decimals(double value) {
   return format_text("%.6f", std::abs(value) < 5e-7 ? 0.0 : value);
 }
 
-// A compact JSON object on one line.
-std::string inline_object(const std::vector<JsonMember>& members) {
-  std::string out = "{";
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    out += (i > 0 ? ", " : "") + json_string(members[i].key) + ": " + members[i].value;
-  }
-  return out + "}";
-}
-
-// "NAME at 2.000 s", the file name fit for a terminal.
-std::string place_text(const ToneStretch& tone) {
-  return shown_text(tone.file) + " at " + format_text("%.3f s", tone.start_s);
-}
-
-const char* played_mode_name(char mode) {
-  switch (mode) {
-    case 'L':
-      return "left";
-    case 'R':
-      return "right";
-    case 'M':
-      return "both";
-    case 'A':
-      return "antiphase";
-    default:
-      return nullptr;
-  }
-}
-
-// What the tone line adds when the tone was played from a known file, or is in doubt.
-std::string played_text(const ToneStretch& tone) {
-  std::string out;
-  if (const char* mode = played_mode_name(tone.played_mode)) {
-    out += std::string(", played ") + mode + " (" + shown_text(tone.played_file) + ")";
-  }
-  if (tone.phase_ambiguous) out += ", ambiguous: which channel was played cannot be told";
-  if (tone.several_tones) out += ", holds several tones";
-  return out;
-}
-
-std::string json_or_null(const char* text) { return text ? json_string(text) : "null"; }
-
 }  // namespace
 
-std::string played_report_text(const AlignmentOutcome& outcome) {
-  std::string out;
-  if (!outcome.played_source.empty()) {
-    out += "played files: from " + shown_text(outcome.played_source) + "\n";
-  }
-  if (outcome.clock) {
-    const double ppm = std::round(outcome.clock->ppm * 10.0) / 10.0;
-    out += format_text("recorder clock: %+.1f ppm against %zu played tone%s%s\n", ppm + 0.0,
-                       outcome.clock->tone_count, outcome.clock->tone_count == 1 ? "" : "s",
-                       ppm > 0   ? " (recorder fast)"
-                       : ppm < 0 ? " (recorder slow)"
-                                 : "");
-  }
-  for (const ToneStretch& tone : outcome.tones) {
-    if (!tone.several_tones) continue;
-    out += "note: the stretch at " + place_text(tone) +
-           " holds several tones without silence between them (a set played without lead-in "
-           "or lead-out); it could not be split: give the set's manifest (--manifest set.json) "
-           "to split it by the files' lengths\n";
-  }
-  for (const std::string& warning : outcome.warnings)
-    out += "warning: " + shown_text(warning) + "\n";
-  return out;
-}
-
-std::string clock_pilot_text(const Analysis& analysis, const AlignmentOutcome& outcome) {
-  if (!outcome.clock || !analysis.multiplex) return "";
-  return format_text(
-      "pilot frequency by the player's clock: %.3f Hz (judged so; recorder clock %+.1f ppm)\n",
-      played_clock_hz(analysis.multiplex->pilot_frequency_hz, *outcome.clock),
-      std::round(outcome.clock->ppm * 10.0) / 10.0 + 0.0);
-}
-
-std::vector<JsonMember> played_json(const AlignmentOutcome& outcome) {
-  std::string loopback = "null";
-  if (outcome.correction && outcome.correction->loopback) {
-    const Correction& c = *outcome.correction;
-    loopback =
-        inline_object({{"file", json_string(c.loopback_file)},
-                       {"subcarrier_phase_deg", json_number(c.loopback->subcarrier_phase_deg)},
-                       {"difference_gain_error_percent",
-                        json_number(c.loopback->difference_gain_error_percent)}});
-  }
-  std::string played = "[";
-  for (std::size_t i = 0; i < outcome.tones.size(); ++i) {
-    const ToneStretch& tone = outcome.tones[i];
-    played += (i > 0 ? ",\n    " : "\n    ") +
-              inline_object({{"mode", json_or_null(played_mode_name(tone.played_mode))},
-                             {"file", tone.played_mode ? json_string(tone.played_file) : "null"},
-                             {"frequency_hz", json_number(tone.played_frequency_hz)},
-                             {"phase_ambiguous", tone.phase_ambiguous ? "true" : "false"},
-                             {"several_tones", tone.several_tones ? "true" : "false"}});
-  }
-  played += outcome.tones.empty() ? "]" : "\n  ]";
-  return {
-      {"played_from", outcome.played_source.empty() ? "null" : json_string(outcome.played_source)},
-      {"played", played},
-      {"clock_offset_ppm",
-       json_number(outcome.clock ? std::optional(outcome.clock->ppm) : std::nullopt)},
-      {"loopback", loopback},
-      {"correction_withheld",
-       outcome.correction_withheld ? json_string(*outcome.correction_withheld) : "null"},
-      {"warnings", json_string_array(outcome.warnings)}};
+std::string place_text(const ToneStretch& tone) {
+  return shown_text(tone.file) + " at " + format_text("%.3f s", tone.start_s);
 }
 
 std::string tones_text(const std::vector<ToneStretch>& tones) {
@@ -186,7 +84,7 @@ std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
     const ToneStretch& tone = tones[i];
     const MultiplexMeasurement& m = tone.measurement;
     array += (i > 0 ? ",\n    " : "\n    ") +
-             inline_object(
+             json_inline_object(
                  {{"file", json_string(tone.file)},
                   {"start_s", json_number(tone.start_s)},
                   {"frequency_hz", json_number(m.tone_frequency_hz)},
@@ -200,7 +98,7 @@ std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
   std::string object = "null";
   if (correction) {
     const ToneStretch& tone = tones.at(correction->tone);
-    object = inline_object(
+    object = json_inline_object(
         {{"reference_hz", json_number(tone.measurement.tone_frequency_hz)},
          {"file", json_string(tone.file)},
          {"start_s", json_number(tone.start_s)},

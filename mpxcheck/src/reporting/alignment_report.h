@@ -12,6 +12,9 @@
 #include "reporting/json_writer.h"
 #include "reporting/separation_plot.h"
 
+// "NAME at 2.000 s": where a tone stretch starts, the file name fit for a terminal.
+std::string place_text(const ToneStretch& tone);
+
 std::string tones_text(const std::vector<ToneStretch>& tones);
 std::string separation_table_text(const std::vector<SeparationRow>& rows);
 std::string correction_text(const std::vector<ToneStretch>& tones,
@@ -20,15 +23,6 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
 // "tones": [...] and "correction": {...} (null when no one-sided tone was found).
 std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
                                        const std::optional<Correction>& correction);
-
-// Where the played files come from, the recorder's clock offset, stretches that hold several
-// tones and the warnings about the manifest, one line each.
-std::string played_report_text(const AlignmentOutcome& outcome);
-// The file's pilot frequency by the player's clock, when the recorder's offset is known.
-std::string clock_pilot_text(const Analysis& analysis, const AlignmentOutcome& outcome);
-// "played_from", "played" (one object per tone), "clock_offset_ppm", "loopback",
-// "correction_withheld" and "warnings".
-std::vector<JsonMember> played_json(const AlignmentOutcome& outcome);
 
 // The table as a picture, with the separation floor if one is given.
 SeparationPlot separation_plot_for(const AlignmentOutcome& outcome, std::optional<double> floor_db);
