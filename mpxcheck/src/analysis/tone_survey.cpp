@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/broadcast.h"
+#include "analysis/played_check.h"
 #include "analysis/signal_span.h"
 #include "analysis/tone_stretches.h"
 #include "check_error.h"
@@ -97,8 +98,14 @@ bool ends_differ(const Survey& survey, SampleSpan stretch, const ToneStretch& mi
   for (const SampleSpan end : ends) {
     const std::optional<ToneStretch> tone = measure_tone(survey, end);
     if (!tone) continue;
+    // Another kind of tone, or a clear tone on the other side; a tone near the edge of one-sided
+    // (about 10 dB of separation) may read "both" at one end and "left" at the other.
+    const auto sided = [](Driven d) { return d == Driven::left || d == Driven::right; };
+    const char kind = tone_kind(tone->measurement);
+    const char middle_kind = tone_kind(middle.measurement);
     if (std::abs(*tone->measurement.tone_frequency_hz - frequency) > 1e-3 * frequency ||
-        tone->driven != middle.driven) {
+        (kind != 0 && middle_kind != 0 && kind != middle_kind) ||
+        (sided(tone->driven) && sided(middle.driven) && tone->driven != middle.driven)) {
       return true;
     }
   }
