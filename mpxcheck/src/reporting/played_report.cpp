@@ -25,6 +25,14 @@ const char* played_mode_name(char mode) {
   }
 }
 
+// The clock lines are left out for an offset too small to matter (a generated file checked as
+// written reads 0 ppm): 0.5 ppm moves the pilot by 0.01 Hz. The JSON always gives it.
+constexpr double clock_shown_ppm = 0.5;
+
+bool clock_shown(const AlignmentOutcome& outcome) {
+  return outcome.clock && std::abs(outcome.clock->ppm) >= clock_shown_ppm;
+}
+
 }  // namespace
 
 std::string played_text(const ToneStretch& tone) {
@@ -42,7 +50,7 @@ std::string played_report_text(const AlignmentOutcome& outcome) {
   if (!outcome.played_source.empty()) {
     out += "played files: from " + shown_text(outcome.played_source) + "\n";
   }
-  if (outcome.clock) {
+  if (clock_shown(outcome)) {
     const double ppm = std::round(outcome.clock->ppm * 10.0) / 10.0;
     out += format_text("recorder clock: %+.1f ppm against %zu played tone%s%s\n", ppm + 0.0,
                        outcome.clock->tone_count, outcome.clock->tone_count == 1 ? "" : "s",
@@ -63,7 +71,7 @@ std::string played_report_text(const AlignmentOutcome& outcome) {
 }
 
 std::string clock_pilot_text(const Analysis& analysis, const AlignmentOutcome& outcome) {
-  if (!outcome.clock || !analysis.multiplex) return "";
+  if (!clock_shown(outcome) || !analysis.multiplex) return "";
   return format_text(
       "pilot frequency by the player's clock: %.3f Hz (judged so; recorder clock %+.1f ppm)\n",
       played_clock_hz(analysis.multiplex->pilot_frequency_hz, *outcome.clock),
