@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -273,14 +274,25 @@ TEST(Mpxset, RefusedRunsWriteNothing) {
 struct ManifestLine {
   std::string file;
   std::string sha256;
+  std::string written_utc;
 };
+
+// The time now, UTC, as ISO 8601 text to the second: such texts sort as the times do.
+std::string utc_text_now() {
+  const std::time_t now = std::time(nullptr);
+  char text[32] = "";
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", std::gmtime(&now));
+  return text;
+}
 
 std::vector<ManifestLine> manifest_lines(const std::string& json) {
   std::vector<ManifestLine> lines;
-  const std::regex entry("\\{\"file\": \"([^\"]+)\", .*\"sha256\": \"([0-9a-f]{64})\"\\}");
+  const std::regex entry(
+      "\\{\"file\": \"([^\"]+)\", .*\"sha256\": \"([0-9a-f]{64})\", "
+      "\"written_utc\": \"([0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z)\"\\}");
   for (auto it = std::sregex_iterator(json.begin(), json.end(), entry);
        it != std::sregex_iterator(); ++it) {
-    lines.push_back({(*it)[1], (*it)[2]});
+    lines.push_back({(*it)[1], (*it)[2], (*it)[3]});
   }
   return lines;
 }
@@ -323,7 +335,9 @@ TEST(Mpxset, SetsAndTheirManifestsMatchTheirFiles) {
     SCOPED_TRACE(c.what);
     fs::remove_all(both.tracks());
     fs::create_directories(both.tracks());
+    const std::string started = utc_text_now();
     const ProcessResult run = run_mpxset(both, {"--set", c.set});
+    const std::string ended = utc_text_now();
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     // One line per file written, the manifest and playlist last.
@@ -335,6 +349,9 @@ TEST(Mpxset, SetsAndTheirManifestsMatchTheirFiles) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].file, c.files[i]);
       EXPECT_EQ(lines[i].sha256, sha256_hex(read_file(both.tracks() / c.files[i]))) << c.files[i];
+      // Written during the run: a recording older than this was not played from the file.
+      EXPECT_GE(lines[i].written_utc, started) << c.files[i];
+      EXPECT_LE(lines[i].written_utc, ended) << c.files[i];
     }
     EXPECT_EQ(playlist_files(read_file(both.tracks() / "set.m3u")), c.files);
     std::vector<std::string> expected_entries = with(c.files, {"set.json", "set.m3u"});

@@ -67,8 +67,8 @@ TEST(SetManifest, JsonAndPlaylist) {
   base.subcarrier_phase_correction = -0.1;
   base.subcarrier_amplitude_correction = 1;
   const std::vector<ManifestEntry> entries = {
-      {settings_for(base, {'L', 12.5, 15000}), std::string(64, 'a')},
-      {settings_for(base, {'C', 0, 0}), std::string(64, 'b')},
+      {settings_for(base, {'L', 12.5, 15000}), std::string(64, 'a'), "2026-03-01T09:15:00Z"},
+      {settings_for(base, {'C', 0, 0}), std::string(64, 'b'), "2026-03-01T09:15:02Z"},
   };
   EXPECT_EQ(manifest_json(entries),
             "{\"files\": [\n"
@@ -78,14 +78,14 @@ TEST(SetManifest, JsonAndPlaylist) {
             "\"subcarrier_phase_correction\": -0.1, \"subcarrier_amplitude_correction\": 1, "
             "\"sha256\": \"" +
                 std::string(64, 'a') +
-                "\"},\n"
+                "\", \"written_utc\": \"2026-03-01T09:15:00Z\"},\n"
                 "  {\"file\": \"MPXcalibration.wav\", \"mode\": \"C\", \"level_percent\": null, "
                 "\"frequency_hz\": null, \"output_directory\": \"D:\\\\tests \\\"today\\\"\", "
                 "\"lead_in_seconds\": 2, \"tone_seconds\": 30, \"lead_out_seconds\": 1, "
                 "\"subcarrier_phase_correction\": -0.1, \"subcarrier_amplitude_correction\": 1, "
                 "\"sha256\": \"" +
                 std::string(64, 'b') +
-                "\"}\n"
+                "\", \"written_utc\": \"2026-03-01T09:15:02Z\"}\n"
                 "]}\n");
   EXPECT_EQ(playlist_m3u(entries),
             "#EXTM3U\n"

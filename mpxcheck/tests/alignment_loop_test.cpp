@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -116,6 +117,9 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
       }
     }
     EXPECT_EQ(files.size(), c.answers.size());
+    const std::time_t now = std::time(nullptr);
+    std::strftime(files_written_utc, sizeof files_written_utc, "%Y-%m-%dT%H:%M:%SZ",
+                  std::gmtime(&now));
     return files;
   }
 
@@ -154,7 +158,7 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
            "\"subcarrier_phase_correction\": "
         << exact_number_text(trim.phase_correction_rad)
         << ", \"subcarrier_amplitude_correction\": " << exact_number_text(trim.amplitude_correction)
-        << ", \"sha256\": \"\"}\n]}\n";
+        << ", \"sha256\": \"\", \"written_utc\": \"" << files_written_utc << "\"}\n]}\n";
   }
 
   // mpxcheck's JSON report on the recordings.
@@ -191,6 +195,7 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
   }
 
   ScratchDir scratch;
+  char files_written_utc[32] = "";  // when make_files last wrote the played files
 };
 
 // The separation of each one-sided tone at the reference frequency.

@@ -66,6 +66,14 @@ const std::vector<OptionCase> option_cases = {
        o.manifest_path = "set.json";
        o.min_separation_db = 0;
      }},
+    // The set recorded through the sound card alone, taken out of the correction.
+    {"loopback",
+     {"rec.wav", "--loopback", "card.wav"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"rec.wav"};
+       o.loopback_path = "card.wav";
+     }},
     // Errors.
     {"deviation_zero",
      {"a.wav", "--deviation-khz", "0"},
@@ -98,6 +106,8 @@ const std::vector<OptionCase> option_cases = {
      {"a.wav", "--settings", "S", "--manifest", "m.json"},
      "--settings and --manifest both name the played Settings"},
     {"empty_settings_name", {"a.wav", "--settings="}, "--settings needs a file name"},
+    {"empty_loopback_name", {"a.wav", "--loopback="}, "--loopback needs a file name"},
+    {"loopback_without_value", {"a.wav", "--loopback"}, "--loopback needs a value"},
     {"empty_separation_plot_name",
      {"a.wav", "--plot-separation", ""},
      "--plot-separation needs a file name"},
@@ -131,6 +141,7 @@ TEST(OptionsTest, ParsesOrExplains) {
     EXPECT_EQ(options.reference_hz, expected.reference_hz);
     EXPECT_EQ(options.settings_path, expected.settings_path);
     EXPECT_EQ(options.manifest_path, expected.manifest_path);
+    EXPECT_EQ(options.loopback_path, expected.loopback_path);
   }
 }
 

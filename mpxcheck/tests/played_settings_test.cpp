@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <fstream>
 
 #include "check_error.h"
+#include "reading/played_set.h"
 #include "test_support.h"
 
 namespace {
@@ -144,3 +146,103 @@ TEST_F(PlayedSettingsTest, RefusesUnusableManifests) {
 }
 
 }  // namespace
+
+// What was played, from the names mpxtone gives its files and from set.json.
+TEST(PlayedSet, FileNamesOfMpxtone) {
+  struct Row {
+    const char* name;
+    std::string leaf;
+    char mode;  // 0: not one of mpxtone's names
+    double frequency_hz;
+  };
+  const std::vector<Row> rows = {
+      {"left_1khz", "MPX_L1000Hz090dBd24bit.wav", 'L', 1000},
+      {"right_5khz_leading_zero", "MPX_R05k000Hz090dBd24bit.wav", 'R', 5000},
+      {"both_15khz_low_level", "MPX_M15k000Hz012dBd24bit.wav", 'M', 15000},
+      {"antiphase_60hz", "MPX_A060Hz050dBd24bit.wav", 'A', 60},
+      {"above_1khz_with_hertz", "MPX_L01k250Hz090dBd24bit.wav", 'L', 1250},
+      {"no_extension", "MPX_L1000Hz090dBd24bit", 'L', 1000},
+      // Not a tone file, or renamed: nothing is known.
+      {"calibration", "MPXcalibration.wav", 0, 0},
+      {"recording", "recording.wav", 0, 0},
+      {"unknown_mode", "MPX_X1000Hz090dBd24bit.wav", 0, 0},
+      {"prefix_added", "take2_MPX_L1000Hz090dBd24bit.wav", 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::optional<PlayedFile> played = played_file_from_name(row.leaf);
+    ASSERT_EQ(played.has_value(), row.mode != 0);
+    if (!played) continue;
+    EXPECT_EQ(played->mode, row.mode);
+    EXPECT_EQ(played->frequency_hz, row.frequency_hz);
+  }
+}
+
+TEST(PlayedSet, WriteTimes) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::optional<std::int64_t> unix_s;
+  };
+  const std::vector<Row> rows = {
+      {"epoch", "1970-01-01T00:00:00Z", 0},
+      // date -u -d 2026-12-12T21:19:06Z +%s
+      {"recent", "2026-12-12T21:19:06Z", 1797110346},
+      // A leap day and the turn of a century that is a leap year.
+      {"leap_day", "2000-02-29T12:00:00Z", 951825600},
+      {"no_zone", "2026-12-12T21:19:06", std::nullopt},
+      {"month_13", "2026-13-01T00:00:00Z", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(unix_seconds_from_utc_text(row.text), row.unix_s);
+    if (row.unix_s) {
+      EXPECT_EQ(utc_text(*row.unix_s), row.text);
+    }
+  }
+}
+
+TEST(PlayedSet, ReadsTheManifestsFiles) {
+  ScratchDir scratch;
+  const auto path = scratch / "set.json";
+  std::ofstream(path)
+      << "{\"files\": [\n"
+         "  {\"file\": \"MPXcalibration.wav\", \"mode\": \"C\", \"frequency_hz\": "
+         "null, \"lead_in_seconds\": 2, \"tone_seconds\": 30, "
+         "\"lead_out_seconds\": 2, \"written_utc\": \"2026-03-01T09:15:00Z\"},\n"
+         "  {\"file\": \"MPX_R05k000Hz090dBd24bit.wav\", \"mode\": \"R\", "
+         "\"frequency_hz\": 5000.5, \"lead_in_seconds\": 0, \"tone_seconds\": 10, "
+         "\"lead_out_seconds\": 1, \"written_utc\": \"2026-03-01T09:15:02Z\"}\n]}\n";
+  const PlayedSet set = read_played_set(path);
+  ASSERT_EQ(set.files.size(), 2u);
+  EXPECT_EQ(set.files[0].mode, 'C');
+  EXPECT_FALSE(set.files[0].frequency_hz.has_value());
+  EXPECT_EQ(set.files[1].mode, 'R');
+  EXPECT_EQ(set.files[1].frequency_hz, 5000.5);
+  EXPECT_EQ(set.files[1].tone_s, 10);
+  EXPECT_EQ(set.files[1].lead_out_s, 1);
+  // The set is as new as its newest file.
+  EXPECT_EQ(set.written_unix_s, unix_seconds_from_utc_text("2026-03-01T09:15:02Z"));
+
+  // An older manifest without write times: its own modification time stands for them.
+  std::ofstream(path) << "{\"files\": [" << manifest_entry("MPX_L1000Hz090dBd24bit.wav", 0, 1)
+                      << "]}";
+  const PlayedSet old = read_played_set(path);
+  ASSERT_TRUE(old.written_unix_s.has_value());
+  EXPECT_EQ(old.written_unix_s, modification_unix_s(path));
+  EXPECT_NEAR(static_cast<double>(*old.written_unix_s), static_cast<double>(std::time(nullptr)),
+              60.0);
+
+  // A file without a mode cannot be held against the recording.
+  std::ofstream(path) << "{\"files\": [{\"file\": \"a.wav\", \"frequency_hz\": 1000, "
+                         "\"lead_in_seconds\": 0, \"tone_seconds\": 1, \"lead_out_seconds\": 0}]}";
+  try {
+    read_played_set(path);
+    ADD_FAILURE() << "a file without a mode was read";
+  } catch (const CheckError& error) {
+    EXPECT_NE(std::string(error.what()).find("file 1 of the list: \"mode\" missing"),
+              std::string::npos)
+        << error.what();
+  }
+}

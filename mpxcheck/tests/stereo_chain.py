@@ -13,7 +13,9 @@ sum signal, which turns the decoded difference signal by 2*pi*f*delay at a tone 
 
     stereo_chain.py pass --out REC.wav [chain options] IN.wav [IN.wav ...]
         takes each file's last channel (the composite), filters it, joins the files one after
-        another and adds the recording's noise; writes a one-channel file.
+        another, takes it with a recorder whose clock runs --clock-ppm fast (more samples a
+        second than it claims, so every frequency reads low by that share) and adds the
+        recording's noise; writes a one-channel file.
     stereo_chain.py predict --tone-hz F [chain options] [--phase-correction R --amplitude-correction A]
         prints, as JSON, what a decoder locked to the pilot makes of a Left tone at F Hz that a
         generator wrote with these Settings corrections, after this chain: the subcarrier phase,
@@ -84,6 +86,18 @@ def pass_through(composite, rate, chain):
     return np.fft.irfft(spectrum * response(f, chain), len(composite))
 
 
+def fast_clock(signal, ppm):
+    """The signal as a recorder whose clock runs ppm fast takes it: the same time in
+    round(N * (1 + ppm/1e6)) samples, band-limited (the spectrum zero-padded)."""
+    count = len(signal)
+    longer = int(round(count * (1 + ppm * 1e-6)))
+    spectrum = np.fft.rfft(signal)
+    padded = np.zeros(longer // 2 + 1, dtype=complex)
+    kept = min(len(spectrum), len(padded))
+    padded[:kept] = spectrum[:kept]
+    return np.fft.irfft(padded, longer) * (longer / count)
+
+
 def decode_left_tone(tone_hz, chain, phase_correction, amplitude_correction):
     """Decoder outputs for a Left tone of unit sum: the generator's subcarrier is
     amplitude_correction * sin(2*w_p*t + phase_correction); the receiver regenerates its 38 kHz
@@ -145,6 +159,7 @@ def main():
     run.add_argument("--noise", type=float, default=5e-5, help="recording noise rms, 1 = full scale")
     run.add_argument("--format", default="pcm24", choices=["pcm24", "float"])
     run.add_argument("--seed", type=int, default=1)
+    run.add_argument("--clock-ppm", type=float, default=0.0, help="recorder clock fast by, ppm")
     run.add_argument("inputs", nargs="+")
     guess = sub.add_parser("predict")
     chain_options(guess)
@@ -166,6 +181,8 @@ def main():
         rate = file_rate
         parts.append(pass_through(channels[-1], rate, args))
     recording = np.concatenate(parts)
+    if args.clock_ppm != 0:
+        recording = fast_clock(recording, args.clock_ppm)
     recording = recording + rng.normal(0.0, args.noise, len(recording))
     data, bits, tag = quantise([recording], args.format, rng)
     with open(args.out, "wb") as out:

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
 
 #include "core/console.h"
 
@@ -58,6 +59,14 @@ std::size_t utf8_sequence_length(const std::string& text, std::size_t at) {
 
 }  // namespace
 
+std::string utc_now_text() {
+  const std::time_t now = std::time(nullptr);
+  char text[32] = "";
+  if (const std::tm* utc = std::gmtime(&now))
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", utc);
+  return text;
+}
+
 std::string json_string(const std::string& text) {
   std::string out = "\"";
   for (std::size_t at = 0; at < text.size();) {
@@ -108,13 +117,13 @@ std::string manifest_json(const std::vector<ManifestEntry>& entries) {
         "  {\"file\": %s, \"mode\": \"%c\", \"level_percent\": %s, \"frequency_hz\": %s, "
         "\"output_directory\": %s, \"lead_in_seconds\": %ld, \"tone_seconds\": %ld, "
         "\"lead_out_seconds\": %ld, \"subcarrier_phase_correction\": %s, "
-        "\"subcarrier_amplitude_correction\": %s, \"sha256\": \"%s\"}%s\n",
+        "\"subcarrier_amplitude_correction\": %s, \"sha256\": \"%s\", \"written_utc\": %s}%s\n",
         json_string(file_name(s)).c_str(), s.mode_letter, level.c_str(), frequency.c_str(),
         json_string(s.output_directory).c_str(), static_cast<long>(s.lead_in_seconds),
         static_cast<long>(s.tone_seconds), static_cast<long>(s.lead_out_seconds),
         json_number(s.subcarrier_phase_correction).c_str(),
         json_number(s.subcarrier_amplitude_correction).c_str(), entries[i].sha256_hex.c_str(),
-        i + 1 < entries.size() ? "," : "");
+        json_string(entries[i].written_utc).c_str(), i + 1 < entries.size() ? "," : "");
   }
   text += "]}\n";
   return text;

@@ -207,7 +207,7 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
       announce(log, settings.full_path + ": " + describe(settings, bytes));
       if (is_set && k == 0) remove_old_manifest({json_path, playlist_path});
       file.commit();
-      manifest.push_back({settings, {}});
+      manifest.push_back({settings, {}, utc_now_text()});
       if (is_set) {
         slot.digest = std::async(std::launch::async,
                                  [&settings, &slot] { return file_sha256(settings, slot.kernel); });

@@ -8,7 +8,8 @@
 namespace {
 
 bool one_sided(const ToneStretch& tone) {
-  return (tone.driven == Driven::left || tone.driven == Driven::right) &&
+  const Driven side = side_of(tone);
+  return (side == Driven::left || side == Driven::right) && !tone.several_tones &&
          tone.measurement.subcarrier_phase_deg && tone.measurement.difference_gain_error_percent;
 }
 
@@ -40,14 +41,14 @@ std::vector<SeparationRow> separation_table(const std::vector<ToneStretch>& tone
   std::vector<SeparationRow> rows;
   for (const ToneStretch& tone : tones) {
     const std::optional<double> separation = separation_db(tone);
-    if (!separation) continue;
+    if (!separation || tone.several_tones) continue;  // a mix of tones has no one separation
     const double frequency = *tone.measurement.tone_frequency_hz;
     auto row = std::find_if(rows.begin(), rows.end(), [&](const SeparationRow& r) {
       return std::abs(r.frequency_hz - frequency) <= frequency_match_ratio * frequency;
     });
     if (row == rows.end()) row = rows.insert(rows.end(), SeparationRow{frequency, {}, {}});
     std::optional<double>& cell =
-        tone.driven == Driven::left ? row->left_to_right_db : row->right_to_left_db;
+        side_of(tone) == Driven::left ? row->left_to_right_db : row->right_to_left_db;
     cell = cell ? std::min(*cell, *separation) : *separation;
   }
   std::sort(rows.begin(), rows.end(), [](const SeparationRow& a, const SeparationRow& b) {
@@ -62,10 +63,10 @@ std::vector<std::string> separation_failures(const std::vector<ToneStretch>& ton
   for (const ToneStretch& tone : tones) {
     const std::optional<double> separation = separation_db(tone);
     if (!separation || std::round(*separation * 10.0) / 10.0 >= floor_db) continue;
-    failures.push_back(format_text("separation %s %.1f dB at %.3f Hz (%s, %.3f s) below %g dB",
-                                   tone.driven == Driven::left ? "left to right" : "right to left",
-                                   *separation, *tone.measurement.tone_frequency_hz,
-                                   tone.file.c_str(), tone.start_s, floor_db));
+    failures.push_back(format_text(
+        "separation %s %.1f dB at %.3f Hz (%s, %.3f s) below %g dB",
+        side_of(tone) == Driven::left ? "left to right" : "right to left", *separation,
+        *tone.measurement.tone_frequency_hz, tone.file.c_str(), tone.start_s, floor_db));
   }
   return failures;
 }

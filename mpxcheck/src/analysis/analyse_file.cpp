@@ -49,7 +49,8 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
         choose_measurement_span(levels[channel], rate, longest_measurement_s, shortest_signal_s);
     analysis.multiplex =
         analyse_multiplex(read(channel, analysed), rate, channel, analysed, levels[channel].peak);
-    analysis.tones = survey_tones(levels[channel], rate, channel, read, analysis.file_name);
+    analysis.tones = survey_tones(levels[channel], rate, channel, read, analysis.file_name,
+                                  request.gapless_parts);
     analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
                                            request.full_deviation_khz);
     analysis.verdict = judge_multiplex(*analysis.multiplex, *analysis.mpx_power,

@@ -16,6 +16,9 @@ struct AnalysisRequest {
   std::optional<int> channel;  // 1-based composite channel; empty: find it
   double full_deviation_khz = default_full_deviation_khz;  // what full scale (100 %) stands for
   std::optional<double> power_limit_dbr;                   // MPX power limit for the verdict
+  // The files of the set the recording was played from, when known: a set played without
+  // silence between its files is cut at their lengths.
+  std::vector<PlayedPart> gapless_parts;
 };
 
 // Everything mpxcheck found out about one file: a multiplex measurement (with its MPX power) or a

@@ -111,7 +111,14 @@ void decode_tone(const WindowedSpan& span, double pilot_hz, Phasor pilot, double
       m.difference_gain_error_percent = (difference_level / sum_level - 1.0) * 100.0;
     }
   }
-  if (has_sum && has_difference) m.difference_turn_deg = envelope_turn_deg(sum, upper, lower);
+  if (has_sum && has_difference) {
+    m.difference_turn_deg = envelope_turn_deg(sum, upper, lower);
+    // With s the difference signal's phasor, upper = (-j/2)·e^(jΦ)·s and lower =
+    // (-j/2)·e^(jΦ)·conj(s), so 2j·(upper·conj(s) + lower·s) = 2·e^(jΦ)·|s|². Taking s = sum (a
+    // left tone) leaves a turn α between the paths as e^(jα) + e^(-jα), which is real.
+    const Phasor whole = j * (upper * std::conj(sum) + lower * sum) * std::conj(reference);
+    m.left_tone_phase_deg = radians_to_degrees(std::arg(whole));
+  }
 }
 
 // Mean powers: a sine of amplitude a has a²/2; the difference signal's double-sideband a·sin·sin,

@@ -29,7 +29,11 @@ struct MultiplexMeasurement {
   std::optional<double> difference_level;  // A·g·(L-R)/2, whatever the subcarrier's phase
   std::optional<double> separation_left_to_right_db;
   std::optional<double> separation_right_to_left_db;
-  std::optional<double> subcarrier_phase_deg;           // φ, in (-90°, 90°]
+  std::optional<double> subcarrier_phase_deg;  // φ, in (-90°, 90°]
+  // φ over the whole turn, in (-180°, 180°], if the tone was played in the left channel (L-R
+  // in step with L+R); a tone played on the right has this plus 180°. Only what was played tells
+  // the two apart: a decoder sees a left tone turned by 180° as a right tone.
+  std::optional<double> left_tone_phase_deg;
   std::optional<double> difference_gain_error_percent;  // (g - 1) · 100
   // Turn of the difference signal's envelope against the sum, in (-90°, 90°]: a delay between
   // the two paths, which no subcarrier phase undoes (see correction.h).

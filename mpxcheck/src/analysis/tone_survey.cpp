@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "analysis/broadcast.h"
+#include "analysis/played_check.h"
 #include "analysis/signal_span.h"
 #include "analysis/tone_stretches.h"
+#include "check_error.h"
 
 namespace {
 
@@ -44,39 +46,139 @@ const char* driven_name(Driven driven) {
 }
 
 std::optional<double> separation_db(const ToneStretch& tone) {
+  if (tone.signed_separation_db) return tone.signed_separation_db;
   return tone.driven == Driven::left ? tone.measurement.separation_left_to_right_db
                                      : tone.measurement.separation_right_to_left_db;
 }
 
+Driven side_of(const ToneStretch& tone) {
+  if (tone.played_mode == 'L') return Driven::left;
+  if (tone.played_mode == 'R') return Driven::right;
+  return tone.driven;
+}
+
+namespace {
+
+// What one pass of the survey reads and measures with.
+struct Survey {
+  const ChannelLevels& levels;
+  double rate_hz;
+  std::size_t channel;
+  const StretchReader& read;
+};
+
+// The tone in `analysed`, if it holds one.
+std::optional<ToneStretch> measure_tone(const Survey& survey, SampleSpan analysed) {
+  if (analysed.size() < samples_in(shortest_signal_s, survey.rate_hz)) return std::nullopt;
+  const std::vector<double> samples = survey.read(survey.channel, analysed);
+  ToneStretch tone;
+  try {
+    tone.measurement =
+        analyse_multiplex(samples, survey.rate_hz, survey.channel, analysed, survey.levels.peak);
+  } catch (const CheckError&) {
+    return std::nullopt;  // no pilot here
+  }
+  if (!is_test_tone(tone.measurement)) return std::nullopt;
+  tone.measurement.spectrum = {};
+  tone.driven = classify(tone.measurement);
+  return tone;
+}
+
+// True when the tone at one end of `stretch` differs from `middle`: another frequency or another
+// channel. Stretches too short to hold a second at each end beside the middle are one tone.
+bool ends_differ(const Survey& survey, SampleSpan stretch, const ToneStretch& middle) {
+  const std::size_t edge = samples_in(gapless_edge_s, survey.rate_hz);
+  const std::size_t margin = samples_in(level_block_s * 2, survey.rate_hz);
+  if (stretch.size() < 3 * (edge + margin)) return false;
+  const SampleSpan ends[] = {{stretch.begin + margin, stretch.begin + margin + edge},
+                             {stretch.end - margin - edge, stretch.end - margin}};
+  const double frequency = *middle.measurement.tone_frequency_hz;
+  for (const SampleSpan end : ends) {
+    const std::optional<ToneStretch> tone = measure_tone(survey, end);
+    if (!tone) continue;
+    // Another kind of tone, or a clear tone on the other side; a tone near the edge of one-sided
+    // (about 10 dB of separation) may read "both" at one end and "left" at the other.
+    const auto sided = [](Driven d) { return d == Driven::left || d == Driven::right; };
+    const char kind = tone_kind(tone->measurement);
+    const char middle_kind = tone_kind(middle.measurement);
+    if (std::abs(*tone->measurement.tone_frequency_hz - frequency) > 1e-3 * frequency ||
+        (kind != 0 && middle_kind != 0 && kind != middle_kind) ||
+        (sided(tone->driven) && sided(middle.driven) && tone->driven != middle.driven)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The tone of each played file in a stretch that holds a whole set played without silence
+// between its files, cut at the files' lengths; empty when the stretch is not as long as the set.
+std::vector<ToneStretch> split_by_parts(const Survey& survey, SampleSpan stretch,
+                                        std::span<const PlayedPart> parts) {
+  double set_s = 0;
+  for (const PlayedPart& part : parts) set_s += part.lead_in_s + part.tone_s + part.lead_out_s;
+  set_s -= parts.front().lead_in_s + parts.back().lead_out_s;  // the silence around the stretch
+  const double stretch_s = static_cast<double>(stretch.size()) / survey.rate_hz;
+  if (std::abs(stretch_s - set_s) > gapless_length_margin_s + gapless_length_margin_ratio * set_s) {
+    return {};
+  }
+  std::vector<ToneStretch> tones;
+  double at_s = static_cast<double>(stretch.begin) / survey.rate_hz - parts.front().lead_in_s;
+  const double margin_s = gapless_length_margin_s;
+  for (const PlayedPart& part : parts) {
+    const double tone_start_s = at_s + part.lead_in_s;
+    at_s = tone_start_s + part.tone_s + part.lead_out_s;
+    if (!part.tone || part.tone_s <= 2 * margin_s) continue;
+    const auto at = [&](double seconds) {
+      return std::clamp(samples_in(std::max(seconds, 0.0), survey.rate_hz), stretch.begin,
+                        stretch.end);
+    };
+    const SampleSpan whole{at(tone_start_s + margin_s), at(tone_start_s + part.tone_s - margin_s)};
+    std::optional<ToneStretch> tone =
+        measure_tone(survey, middle_part(whole, longest_measurement_s, survey.rate_hz));
+    if (!tone) continue;
+    tone->start_s = tone_start_s;
+    tone->duration_s = part.tone_s;
+    tones.push_back(std::move(*tone));
+  }
+  return tones;
+}
+
+}  // namespace
+
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
                                       std::size_t channel, const StretchReader& read,
-                                      const std::string& file_name) {
+                                      const std::string& file_name,
+                                      std::span<const PlayedPart> gapless_parts) {
   std::vector<ToneStretch> tones;
   if (!levels.signal || levels.block_samples == 0) return tones;
+  const Survey survey{levels, sample_rate_hz, channel, read};
   const std::size_t block = levels.block_samples;
   const std::size_t origin = levels.signal->begin;  // where block_energy starts
   const auto shortest_blocks =
       static_cast<std::size_t>(std::ceil(minimum_steady_s / level_block_s));
-  const std::size_t shortest_samples = samples_in(shortest_signal_s, sample_rate_hz);
 
   const std::span<const double> energy = levels.block_energy;
-  for (const BlockRange& range :
-       find_tone_stretches(block_levels_dbfs(energy, block), shortest_blocks)) {
+  const std::vector<BlockRange> ranges =
+      find_tone_stretches(block_levels_dbfs(energy, block), shortest_blocks);
+  if (ranges.size() == 1 && gapless_parts.size() > 1) {
+    const SampleSpan stretch{origin + ranges[0].first * block, origin + ranges[0].last * block};
+    tones = split_by_parts(survey, stretch, gapless_parts);
+    for (ToneStretch& tone : tones) tone.file = file_name;
+    if (!tones.empty()) return tones;
+  }
+  for (const BlockRange& range : ranges) {
     const SampleSpan stretch{origin + range.first * block, origin + range.last * block};
     const std::optional<SampleSpan> steady =
         find_steady_stretch(energy.subspan(range.first, range.size()), block, stretch);
     if (!steady) continue;
-    const SampleSpan analysed = middle_part(*steady, longest_measurement_s, sample_rate_hz);
-    if (analysed.size() < shortest_samples) continue;
-    const std::vector<double> samples = read(channel, analysed);
-    ToneStretch tone;
-    tone.measurement = analyse_multiplex(samples, sample_rate_hz, channel, analysed, levels.peak);
-    if (!is_test_tone(tone.measurement)) continue;
-    tone.measurement.spectrum = {};
-    tone.file = file_name;
-    tone.start_s = static_cast<double>(stretch.begin) / sample_rate_hz;
-    tone.driven = classify(tone.measurement);
-    tones.push_back(std::move(tone));
+    std::optional<ToneStretch> tone =
+        measure_tone(survey, middle_part(*steady, longest_measurement_s, sample_rate_hz));
+    if (!tone) continue;
+    tone->file = file_name;
+    tone->start_s = static_cast<double>(stretch.begin) / sample_rate_hz;
+    tone->duration_s = static_cast<double>(stretch.size()) / sample_rate_hz;
+    tone->several_tones = ends_differ(survey, stretch, *tone);
+    tones.push_back(std::move(*tone));
   }
   return tones;
 }

@@ -22,6 +22,19 @@ struct ToneStretch {
   double start_s = 0;          // where the stretch starts in its file
   Driven driven = Driven::both;
   MultiplexMeasurement measurement;  // of the stretch's steady middle; its spectrum left empty
+  double duration_s = 0;             // of the whole stretch, from silence to silence
+  // Its first and last second hold another tone than its middle: files played without silence
+  // between them, which the levels alone cannot split.
+  bool several_tones = false;
+  // What was played, when the set's manifest or the file's name tells (see played_check.h).
+  char played_mode = 0;  // 'L', 'R', 'M', 'A'; 0 when not known
+  std::string played_file;
+  std::optional<double> played_frequency_hz;
+  // The played channel's level over the other's, negative when the other came out louder.
+  std::optional<double> signed_separation_db;
+  // Without what was played: the subcarrier lies so near 90° from a fold that the channel a
+  // one-channel tone was played in cannot be told from the decoded levels.
+  bool phase_ambiguous = false;
 };
 
 // A stretch whose 38 kHz carrier reaches this share of its pilot is a calibration stretch, and so
@@ -29,13 +42,36 @@ struct ToneStretch {
 inline constexpr double calibration_carrier_ratio = 0.5;
 inline constexpr double tone_lowest_re_pilot = 0.1;
 
-// Separation for a one-sided tone (left or right), if measured.
+// Separation for a one-sided tone (left or right), if measured; signed when what was played is
+// known.
 std::optional<double> separation_db(const ToneStretch& tone);
+
+// The channel a one-sided tone was played in when known, else the one it decoded louder in.
+Driven side_of(const ToneStretch& tone);
+
+// One file of a set played without silence between the files: its lengths in seconds and
+// whether it holds a tone (a calibration file does not).
+struct PlayedPart {
+  double lead_in_s = 0;
+  double tone_s = 0;
+  double lead_out_s = 0;
+  bool tone = true;
+};
+// A stretch that holds a whole set is as long as the set's files within this many seconds plus
+// this share of the set's length; each file's tone is measured from this far inside its ends.
+inline constexpr double gapless_length_margin_s = 0.5;
+inline constexpr double gapless_length_margin_ratio = 0.01;
+// The length of tone at each end of a stretch compared with its middle to find a stretch that
+// holds several tones.
+inline constexpr double gapless_edge_s = 1.0;
 
 // The tone stretches of the composite `channel` (0-based) in order, found in its levels and read
 // back through `read`. A stretch without a pilot or without a tone (a pilot-only lead), a
 // calibration stretch, one with no steady part or whose power is not mostly the tone's (programme
-// material, noise) and one too short to measure are left out.
+// material, noise) and one too short to measure are left out. When the file holds a single
+// stretch and `gapless_parts` lists a set of several files as long as it, the stretch is cut at
+// the files' lengths and each file's tone measured.
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
                                       std::size_t channel, const StretchReader& read,
-                                      const std::string& file_name);
+                                      const std::string& file_name,
+                                      std::span<const PlayedPart> gapless_parts = {});

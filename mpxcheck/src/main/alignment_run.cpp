@@ -1,11 +1,18 @@
 #include "main/alignment_run.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "analysis/multiplex_analysis.h"
+#include "check_error.h"
 #include "os/utf8_path.h"
+#include "text_format.h"
 
 namespace {
+
+// A manifest's time may be a second later than a recording finished at once after it.
+constexpr std::int64_t written_slack_s = 1;
 
 PlayedSettings find_played_settings(const AlignmentRequest& request, const ToneStretch& reference) {
   if (request.settings_path) return read_settings_file(path_from_utf8(*request.settings_path));
@@ -20,7 +27,146 @@ PlayedSettings find_played_settings(const AlignmentRequest& request, const ToneS
   return {};
 }
 
+ChainError error_of(const MultiplexMeasurement& m) {
+  return {m.subcarrier_phase_deg.value_or(0), m.difference_gain_error_percent.value_or(0)};
+}
+
+// The manifest, unless it cannot be read or was written after a recording (then a warning says
+// so and nothing is taken from it as played).
+std::optional<PlayedSet> usable_played_set(const AlignmentRequest& request,
+                                           AlignmentOutcome& outcome) {
+  const std::optional<std::filesystem::path> path = played_manifest_path(request);
+  if (!path) return std::nullopt;
+  PlayedSet set;
+  try {
+    set = read_played_set(*path);
+  } catch (const CheckError& error) {
+    if (request.manifest_path) throw;  // named on the command line: it must be usable
+    outcome.warnings.push_back(std::string("what was played is not known: ") + error.what());
+    return std::nullopt;
+  }
+  for (const std::string& input : request.input_paths) {
+    const std::optional<std::int64_t> recorded = modification_unix_s(path_from_utf8(input));
+    if (set.written_unix_s && recorded && *set.written_unix_s > *recorded + written_slack_s) {
+      outcome.warnings.push_back(
+          set.source + " was written at " + utc_text(*set.written_unix_s) + ", after " + input +
+          " (" + utc_text(*recorded) +
+          "): it describes files made since, whose Settings may already hold this recording's "
+          "correction; nothing is taken from it as played");
+      outcome.correction_withheld = set.source + " was written after the recording; give the " +
+                                    "Settings it was played with (--settings FILE)";
+      return std::nullopt;
+    }
+  }
+  return set;
+}
+
+// Pairs each file's tones with the file it was played from: by the recording's own name (a
+// manifest entry of that name, or an mpxtone name) when every file has one, else the manifest's
+// files in order over all the tones.
+void pair_tones(const AlignmentRequest& request, const std::optional<PlayedSet>& set,
+                AlignmentOutcome& outcome) {
+  std::vector<std::vector<PlayedFile>> by_name(request.input_paths.size());
+  bool all_named = true;
+  for (std::size_t i = 0; i < request.input_paths.size(); ++i) {
+    const std::string leaf = utf8_from_path(path_from_utf8(request.input_paths[i]).filename());
+    for (const PlayedFile& file : set ? set->files : std::vector<PlayedFile>{}) {
+      if (file.file == leaf) by_name[i] = {file};
+    }
+    if (by_name[i].empty()) {
+      if (std::optional<PlayedFile> named = played_file_from_name(leaf)) by_name[i] = {*named};
+    }
+    all_named = all_named && !by_name[i].empty();
+  }
+  std::vector<std::string> problems;
+  if (all_named) {
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < by_name.size(); ++i) {
+      std::size_t last = first;
+      while (last < outcome.tones.size() && outcome.tones[last].file_index == i) ++last;
+      const std::span<ToneStretch> file_tones(outcome.tones.data() + first, last - first);
+      const std::string source =
+          set && by_name[i].front().tone_s > 0 ? set->source : "the file's name";
+      for (std::string& problem : pair_with_played(file_tones, by_name[i], source)) {
+        problems.push_back(std::move(problem));
+      }
+      first = last;
+    }
+    outcome.played_source = set ? set->source + " and the files' names" : "the files' names";
+  } else if (set) {
+    problems = pair_with_played(outcome.tones, set->files, set->source);
+    outcome.played_source = set->source;
+  }
+  for (std::string& problem : problems) {
+    outcome.warnings.push_back("the played files do not match the recording: " + problem);
+  }
+  if (!problems.empty()) outcome.played_source.clear();
+}
+
+// The loopback's tone at the correction's frequency, taken out of the correction.
+void remove_loopback(const AlignmentRequest& request, const std::optional<PlayedSet>& set,
+                     const Analysis& loopback, const ToneStretch& reference,
+                     AlignmentOutcome& outcome) {
+  outcome.loopback_tones = loopback.tones;
+  if (set) {
+    for (std::string& problem : pair_with_played(outcome.loopback_tones, set->files, set->source)) {
+      outcome.warnings.push_back("the played files do not match the loopback recording: " +
+                                 problem);
+    }
+  }
+  for (ToneStretch& tone : outcome.loopback_tones) mark_ambiguity(tone);
+  const double frequency = *reference.measurement.tone_frequency_hz;
+  const std::optional<std::size_t> index = reference_tone(outcome.loopback_tones, frequency);
+  const double found = index ? *outcome.loopback_tones[*index].measurement.tone_frequency_hz : 0;
+  if (!index || std::abs(found / frequency - 1.0) > played_frequency_match_ratio) {
+    throw CheckError(*request.loopback_path + ": no tone in one channel at " +
+                     format_text("%.3f Hz", frequency) +
+                     " to take the sound card's error from; record the same set through it");
+  }
+  const ToneStretch& loop = outcome.loopback_tones[*index];
+  Correction& correction = *outcome.correction;
+  correction.loopback = error_of(loop.measurement);
+  correction.loopback_file = loopback.file_name;
+  correction.trim =
+      corrected_trim(correction.played.trim,
+                     without_loopback(error_of(reference.measurement), *correction.loopback));
+  correction.settings_line = settings_line(correction.played, correction.trim);
+}
+
 }  // namespace
+
+ChainError without_loopback(const ChainError& chain, const ChainError& loopback) {
+  const double phase = chain.subcarrier_phase_deg - loopback.subcarrier_phase_deg;
+  return {phase - 360.0 * std::ceil((phase - 180.0) / 360.0),
+          ((1.0 + chain.difference_gain_error_percent / 100.0) /
+               (1.0 + loopback.difference_gain_error_percent / 100.0) -
+           1.0) *
+              100.0};
+}
+
+std::optional<std::filesystem::path> played_manifest_path(const AlignmentRequest& request) {
+  if (request.manifest_path) return path_from_utf8(*request.manifest_path);
+  if (request.input_paths.empty()) return std::nullopt;
+  const std::filesystem::path beside =
+      path_from_utf8(request.input_paths.front()).parent_path() / manifest_leaf_name;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(beside, error)) return beside;
+  return std::nullopt;
+}
+
+std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request) {
+  std::vector<PlayedPart> parts;
+  const std::optional<std::filesystem::path> path = played_manifest_path(request);
+  if (!path || request.input_paths.size() != 1) return parts;
+  try {
+    for (const PlayedFile& file : read_played_set(*path).files) {
+      parts.push_back({file.lead_in_s, file.tone_s, file.lead_out_s, file.mode != 'C'});
+    }
+  } catch (const CheckError&) {
+    parts.clear();  // run_alignment reports why
+  }
+  return parts;
+}
 
 Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t reference,
                            const PlayedSettings& played) {
@@ -28,8 +174,7 @@ Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t re
   Correction correction;
   correction.tone = reference;
   correction.played = played;
-  correction.trim = corrected_trim(played.trim, {m.subcarrier_phase_deg.value_or(0),
-                                                 m.difference_gain_error_percent.value_or(0)});
+  correction.trim = corrected_trim(played.trim, error_of(m));
   correction.settings_line = settings_line(played, correction.trim);
   if (m.difference_turn_deg) {
     correction.best_separation_db =
@@ -39,7 +184,7 @@ Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t re
 }
 
 AlignmentOutcome run_alignment(const AlignmentRequest& request,
-                               const std::vector<Analysis>& analyses) {
+                               const std::vector<Analysis>& analyses, const Analysis* loopback) {
   AlignmentOutcome outcome;
   for (std::size_t i = 0; i < analyses.size(); ++i) {
     for (ToneStretch tone : analyses[i].tones) {
@@ -47,12 +192,20 @@ AlignmentOutcome run_alignment(const AlignmentRequest& request,
       outcome.tones.push_back(std::move(tone));
     }
   }
+  const std::optional<PlayedSet> set = usable_played_set(request, outcome);
+  pair_tones(request, set, outcome);
+  for (ToneStretch& tone : outcome.tones) mark_ambiguity(tone);
+  outcome.clock = clock_offset(outcome.tones);
   outcome.table = separation_table(outcome.tones);
   const std::optional<std::size_t> reference =
       reference_tone(outcome.tones, request.reference_hz.value_or(default_reference_hz));
-  if (reference) {
+  if (outcome.correction_withheld && !request.settings_path) {
+    // The manifest beside the recording is newer than it: no played Settings to build on.
+  } else if (reference) {
+    outcome.correction_withheld.reset();
     outcome.correction = make_correction(outcome.tones, *reference,
                                          find_played_settings(request, outcome.tones[*reference]));
+    if (loopback) remove_loopback(request, set, *loopback, outcome.tones[*reference], outcome);
   } else if (request.settings_path) {
     // Still refuse a Settings file that cannot be used, though there is nothing to correct.
     read_settings_file(path_from_utf8(*request.settings_path));
@@ -60,13 +213,39 @@ AlignmentOutcome run_alignment(const AlignmentRequest& request,
   if (request.min_separation_db) {
     outcome.failures = separation_failures(outcome.tones, *request.min_separation_db);
   }
+  for (std::string& failure : played_failures(outcome.tones)) {
+    outcome.failures.push_back(std::move(failure));
+  }
   return outcome;
 }
 
 Verdict overall_verdict(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome) {
   Verdict verdict;
   for (const Analysis& analysis : analyses) {
-    for (const std::string& failure : analysis.verdict.failures) {
+    std::vector<std::string> failures = analysis.verdict.failures;
+    if (outcome.clock && analysis.multiplex && analysis.multiplex->pilot_frequency_hz &&
+        analysis.mpx_power) {
+      // The pilot judged by the player's clock: what that changes in the file's verdict.
+      MultiplexMeasurement corrected = *analysis.multiplex;
+      corrected.pilot_frequency_hz =
+          played_clock_hz(*corrected.pilot_frequency_hz, *outcome.clock);
+      const double deviation_khz = analysis.full_deviation_khz;
+      const std::vector<std::string> before =
+          judge_multiplex(*analysis.multiplex, *analysis.mpx_power, std::nullopt, deviation_khz)
+              .failures;
+      const std::vector<std::string> after =
+          judge_multiplex(corrected, *analysis.mpx_power, std::nullopt, deviation_khz).failures;
+      std::erase_if(failures, [&](const std::string& failure) {
+        return std::find(before.begin(), before.end(), failure) != before.end() &&
+               std::find(after.begin(), after.end(), failure) == after.end();
+      });
+      for (const std::string& failure : after) {
+        if (std::find(before.begin(), before.end(), failure) == before.end()) {
+          failures.push_back(failure + " (by the player's clock)");
+        }
+      }
+    }
+    for (const std::string& failure : failures) {
       verdict.failures.push_back(analyses.size() > 1 ? analysis.file_name + ": " + failure
                                                      : failure);
     }

@@ -68,7 +68,9 @@ std::optional<std::string> plot_problem(const Options& options) {
       return std::string(plot.option) + " draws one file; give one file with it, or use " +
              "--plot-separation for a set";
     }
-    if (is_an_input(*plot.path, options.input_paths)) {
+    std::vector<std::string> inputs = options.input_paths;
+    if (options.loopback_path) inputs.push_back(*options.loopback_path);
+    if (is_an_input(*plot.path, inputs)) {
       return *plot.path + ": is an input file; the plot would overwrite it";
     }
     for (std::size_t k = i + 1; k < std::size(plots); ++k) {
@@ -118,11 +120,17 @@ int run(const std::vector<std::string>& arguments) {
     return exit_pass;
   }
   if (const std::optional<std::string> problem = plot_problem(options)) return fail(*problem);
+  const AlignmentRequest alignment = {options.input_paths,       options.reference_hz,
+                                      options.min_separation_db, options.settings_path,
+                                      options.manifest_path,     options.loopback_path};
+  const AnalysisRequest request = {options.channel, options.deviation_khz, options.power_limit_dbr,
+                                   gapless_parts_for(alignment)};
   std::vector<Analysis> analyses;
-  for (const std::string& path : options.input_paths) {
+  std::vector<std::string> paths = options.input_paths;
+  if (options.loopback_path) paths.push_back(*options.loopback_path);
+  for (const std::string& path : paths) {
     try {
-      analyses.push_back(analyse_file(
-          path_from_utf8(path), {options.channel, options.deviation_khz, options.power_limit_dbr}));
+      analyses.push_back(analyse_file(path_from_utf8(path), request));
     } catch (const CheckError& error) {
       return fail(path + ": " + error.what());
     } catch (const std::bad_alloc&) {
@@ -131,11 +139,14 @@ int run(const std::vector<std::string>& arguments) {
       return fail(path + ": " + error.what());
     }
   }
+  std::optional<Analysis> loopback;
+  if (options.loopback_path) {
+    loopback = std::move(analyses.back());
+    analyses.pop_back();
+  }
   AlignmentOutcome outcome;
   try {
-    outcome = run_alignment({options.input_paths, options.reference_hz, options.min_separation_db,
-                             options.settings_path, options.manifest_path},
-                            analyses);
+    outcome = run_alignment(alignment, analyses, loopback ? &*loopback : nullptr);
   } catch (const CheckError& error) {
     return fail(error.what());
   }

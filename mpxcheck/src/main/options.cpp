@@ -40,9 +40,9 @@ OptionWord split_option(const std::string& word) {
 }
 
 bool takes_value(const std::string& name) {
-  for (const char* option :
-       {"--channel", "--plot", "--deviation-khz", "--power-limit", "--plot-power",
-        "--plot-separation", "--min-separation", "--reference-hz", "--settings", "--manifest"}) {
+  for (const char* option : {"--channel", "--plot", "--deviation-khz", "--power-limit",
+                             "--plot-power", "--plot-separation", "--min-separation",
+                             "--reference-hz", "--settings", "--manifest", "--loopback"}) {
     if (name == option) return true;
   }
   return false;
@@ -81,6 +81,8 @@ Options parse_options(std::span<const std::string> arguments) {
         options.settings_path = file_name(option);
       } else if (option.name == "--manifest") {
         options.manifest_path = file_name(option);
+      } else if (option.name == "--loopback") {
+        options.loopback_path = file_name(option);
       } else if (option.name == "--min-separation") {
         options.min_separation_db = parse_number(option.name, *option.value);
         if (*options.min_separation_db < 0) {

@@ -10,7 +10,8 @@
 inline constexpr const char* usage_text =
     "usage: mpxcheck FILE.wav... [--channel N] [--plot FILE.svg] [--json] [--deviation-khz N] "
     "[--power-limit DBR] [--plot-power FILE.svg] [--plot-separation FILE.svg] "
-    "[--min-separation DB] [--reference-hz F] [--settings FILE | --manifest set.json]";
+    "[--min-separation DB] [--reference-hz F] [--settings FILE | --manifest set.json] [--loopback "
+    "FILE.wav]";
 
 // What the command line asks for.
 struct Options {
@@ -27,6 +28,7 @@ struct Options {
   std::optional<double> reference_hz;        // the correction's tone; empty: nearest 1 kHz
   std::optional<std::string> settings_path;  // the Settings the played files were made with
   std::optional<std::string> manifest_path;  // or the set.json manifest of their set
+  std::optional<std::string> loopback_path;  // the set recorded through the sound card alone
 };
 
 // Parses the arguments after the program name; throws CheckError naming the bad argument.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reporting/played_report.h"
 #include "reporting/report.h"
 #include "reporting/utf8_text.h"
 #include "text_format.h"
@@ -22,21 +23,11 @@ std::string six_decimals(double value) {
   return format_text("%.6f", std::abs(value) < 5e-7 ? 0.0 : value);
 }
 
-// A compact JSON object on one line.
-std::string inline_object(const std::vector<JsonMember>& members) {
-  std::string out = "{";
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    out += (i > 0 ? ", " : "") + json_string(members[i].key) + ": " + members[i].value;
-  }
-  return out + "}";
-}
+}  // namespace
 
-// "NAME at 2.000 s", the file name fit for a terminal.
 std::string place_text(const ToneStretch& tone) {
   return shown_text(tone.file) + " at " + format_text("%.3f s", tone.start_s);
 }
-
-}  // namespace
 
 std::string tones_text(const std::vector<ToneStretch>& tones) {
   std::string out;
@@ -46,7 +37,7 @@ std::string tones_text(const std::vector<ToneStretch>& tones) {
            driven_name(tone.driven) + ", separation " +
            optional_text(separation_db(tone), "%.1f dB") + ", difference gain error " +
            optional_text(m.difference_gain_error_percent, "%+.3f %%") + ", subcarrier phase " +
-           optional_text(m.subcarrier_phase_deg, "%.3f deg") + "\n";
+           optional_text(m.subcarrier_phase_deg, "%.3f deg") + played_text(tone) + "\n";
   }
   return out;
 }
@@ -75,6 +66,13 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
          ")\n";
   out += "phase correction: " + six_decimals(correction->trim.phase_correction_rad) + " rad\n";
   out += "amplitude correction: " + six_decimals(correction->trim.amplitude_correction) + "\n";
+  if (correction->loopback) {
+    out += "loopback (" + shown_text(correction->loopback_file) + "): subcarrier phase " +
+           format_text("%.3f deg", correction->loopback->subcarrier_phase_deg) +
+           ", difference gain error " +
+           format_text("%+.3f %%", correction->loopback->difference_gain_error_percent) +
+           ", taken out of the correction\n";
+  }
   out += "best separation: " + optional_text(correction->best_separation_db, "%.1f dB") + "\n";
   return out + "Settings: " + shown_text(correction->settings_line) + "\n";
 }
@@ -86,7 +84,7 @@ std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
     const ToneStretch& tone = tones[i];
     const MultiplexMeasurement& m = tone.measurement;
     array += (i > 0 ? ",\n    " : "\n    ") +
-             inline_object(
+             json_inline_object(
                  {{"file", json_string(tone.file)},
                   {"start_s", json_number(tone.start_s)},
                   {"frequency_hz", json_number(m.tone_frequency_hz)},
@@ -100,7 +98,7 @@ std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
   std::string object = "null";
   if (correction) {
     const ToneStretch& tone = tones.at(correction->tone);
-    object = inline_object(
+    object = json_inline_object(
         {{"reference_hz", json_number(tone.measurement.tone_frequency_hz)},
          {"file", json_string(tone.file)},
          {"start_s", json_number(tone.start_s)},
@@ -133,18 +131,24 @@ SeparationPlot separation_plot_for(const AlignmentOutcome& outcome,
 
 std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome,
                         const Verdict& verdict, bool json) {
-  const std::vector<JsonMember> alignment = alignment_json(outcome.tones, outcome.correction);
+  std::vector<JsonMember> alignment = alignment_json(outcome.tones, outcome.correction);
+  for (JsonMember& member : played_json(outcome)) alignment.push_back(std::move(member));
   // A calibration file holds no tones: its report stays as it was.
   const bool any_multiplex = std::any_of(analyses.begin(), analyses.end(),
                                          [](const Analysis& a) { return a.multiplex.has_value(); });
   const std::string alignment_text =
-      any_multiplex ? tones_text(outcome.tones) + separation_table_text(outcome.table) +
-                          correction_text(outcome.tones, outcome.correction)
-                    : "";
+      any_multiplex
+          ? tones_text(outcome.tones) + played_report_text(outcome) +
+                separation_table_text(outcome.table) +
+                (outcome.correction_withheld
+                     ? "correction: n/a (" + shown_text(*outcome.correction_withheld) + ")\n"
+                     : correction_text(outcome.tones, outcome.correction))
+          : "";
   if (analyses.size() == 1) {
     Analysis only = analyses.front();
     only.verdict = verdict;
-    return json ? json_report(only, alignment) : text_report(only, alignment_text);
+    return json ? json_report(only, alignment)
+                : text_report(only, clock_pilot_text(only, outcome) + alignment_text);
   }
   if (json) {
     std::string files = "[";
@@ -158,6 +162,8 @@ std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOu
     return json_object(members);
   }
   std::string text;
-  for (const Analysis& analysis : analyses) text += text_report(analysis) + "\n";
+  for (const Analysis& analysis : analyses) {
+    text += text_report(analysis, clock_pilot_text(analysis, outcome)) + "\n";
+  }
   return text + alignment_text + "all files: " + verdict_text(verdict);
 }

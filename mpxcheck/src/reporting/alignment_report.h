@@ -12,6 +12,9 @@
 #include "reporting/json_writer.h"
 #include "reporting/separation_plot.h"
 
+// "NAME at 2.000 s": where a tone stretch starts, the file name fit for a terminal.
+std::string place_text(const ToneStretch& tone);
+
 std::string tones_text(const std::vector<ToneStretch>& tones);
 std::string separation_table_text(const std::vector<SeparationRow>& rows);
 std::string correction_text(const std::vector<ToneStretch>& tones,

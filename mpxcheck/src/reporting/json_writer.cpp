@@ -55,6 +55,14 @@ std::string json_string_array(const std::vector<std::string>& texts) {
   return out + "]";
 }
 
+std::string json_inline_object(const std::vector<JsonMember>& members) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    out += (i > 0 ? ", " : "") + json_string(members[i].key) + ": " + members[i].value;
+  }
+  return out + "}";
+}
+
 std::string json_object(const std::vector<JsonMember>& members) {
   std::string out = "{\n";
   for (std::size_t i = 0; i < members.size(); ++i) {

@@ -18,5 +18,8 @@ std::string json_string(std::string_view text);
 std::string json_number_array(const std::vector<double>& values);
 std::string json_string_array(const std::vector<std::string>& texts);
 
+// {"key": value, ...} on one line.
+std::string json_inline_object(const std::vector<JsonMember>& members);
+
 // {"key": value, ...} with one member a line.
 std::string json_object(const std::vector<JsonMember>& members);
