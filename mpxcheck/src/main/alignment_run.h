@@ -34,7 +34,7 @@ struct AlignmentRequest {
 
 struct AlignmentOutcome {
   std::vector<ToneStretch> tones;  // of all files, in order
-  std::vector<SeparationRow> table;
+  SeparationTable table;
   std::optional<Correction> correction;
   std::vector<std::string> failures;  // separations below the floor
 };

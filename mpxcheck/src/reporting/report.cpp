@@ -44,7 +44,8 @@ std::string header_lines(const Analysis& a) {
                             format_text("%.0f Hz", a.sample_rate_hz) + ", " +
                             std::to_string(a.channel_count) + " channel" +
                             (a.channel_count == 1 ? "" : "s") + ", " +
-                            format_text("%.3f s", a.duration_s));
+                            format_text("%.3f s", a.duration_s)) +
+         (a.part ? line("part", part_text(*a.part) + " of the file (--start, --end)") : "");
 }
 
 std::string verdict_line(const Verdict& verdict) {
@@ -123,13 +124,20 @@ std::string text_report(const Analysis& analysis, const std::string& more) {
   return out + more + verdict_line(analysis.verdict);
 }
 
+std::string part_text(const TimePart& part) {
+  return format_text("%.3f s to %.3f s", part.start_s, part.end_s);
+}
+
 std::string verdict_text(const Verdict& verdict) { return verdict_line(verdict); }
 
 std::string json_report(const Analysis& analysis, const std::vector<JsonMember>& more) {
   const Figures figures = figures_of(analysis);
   std::vector<JsonMember> members = {
       {"file", json_string(analysis.file_name)},
-      {"kind", json_string(analysis.calibration ? "calibration" : "multiplex")}};
+      {"kind", json_string(analysis.calibration ? "calibration" : "multiplex")},
+      // The part measured: the whole file unless --start or --end named one.
+      {"part_start_s", json_number(analysis.part ? analysis.part->start_s : 0.0)},
+      {"part_end_s", json_number(analysis.part ? analysis.part->end_s : analysis.duration_s)}};
   for (std::size_t i = 0; i < key_count; ++i) {
     const Key key = static_cast<Key>(i);
     members.push_back({std::string(key_name(key)), json_number(figures[key])});
