@@ -21,10 +21,20 @@ std::string figure(const char* format, double value) {
   return text;
 }
 
-std::string separation_text() {
-  const double g = difference_gain * std::cos(phase_deg * std::numbers::pi / 180.0);
-  return figure("%.1f dB", 20.0 * std::log10((1.0 + g) / std::abs(1.0 - g)));
+// The separation of a one-sided tone through a chain that turns the subcarrier by `phase_deg`
+// and scales the difference signal by `gain`.
+double separation_db(double phase, double gain) {
+  const double g = gain * std::cos(phase * std::numbers::pi / 180.0);
+  return 20.0 * std::log10((1.0 + g) / std::abs(1.0 - g));
 }
+
+std::string separation_text() {
+  return figure("%.1f dB", separation_db(phase_deg, difference_gain));
+}
+
+// A second chain, as after a correction that left some error: 39.8 dB ("{sep2}").
+constexpr double after_phase_deg = 1.0;
+constexpr double after_gain = 0.98;
 
 struct SetCase {
   std::string name;
@@ -33,6 +43,10 @@ struct SetCase {
   int exit_status = 0;
   std::vector<std::string> present;  // report lines or their starts ("{sep}": the separation)
   std::vector<std::string> absent;   // texts the report must not hold
+  // The files played back to back into one recording, rec.wav, through a chain without error
+  // (stereo_chain.py), which mpxcheck reads instead of them.
+  bool joined = false;
+  std::string error = {};  // what standard error holds after the folder; empty: nothing
 };
 
 void PrintTo(const SetCase& c, std::ostream* out) { *out << c.name; }
@@ -43,6 +57,17 @@ std::vector<std::string> with_chain_error(std::vector<std::string> options) {
   options.insert(options.end(), chain_error.begin(), chain_error.end());
   return options;
 }
+
+std::vector<std::string> after_correction(std::vector<std::string> options) {
+  options.insert(options.end(), {"--phase-deg", "1", "--diff-gain", "0.98"});
+  return options;
+}
+
+// A set of a Left and a Right tone at 1 kHz, played through the chain and, after a correction,
+// again: each file 2 s, the tones from 0.25 s to 1.75 s of it.
+const std::vector<std::vector<std::string>> set_played_twice = {
+    with_chain_error({"--mode", "L"}), with_chain_error({"--mode", "R"}),
+    after_correction({"--mode", "L"}), after_correction({"--mode", "R"})};
 
 const std::vector<SetCase> set_cases = {
     // A Left tone at 1 kHz and a Right one at 5 kHz: one row each, the correction from 1 kHz.
@@ -92,6 +117,67 @@ const std::vector<SetCase> set_cases = {
      0,
      {"correction: n/a (no tone in one channel only)", "verdict: pass"},
      {"tone: "}},
+    // Two recordings of a Left tone at 1 kHz, before and after a correction: one column each,
+    // headed by its file.
+    {"two_recordings_two_columns",
+     {with_chain_error({"--mode", "L"}), after_correction({"--mode", "L"})},
+     {},
+     0,
+     {"                                        f0.wav                          f1.wav",
+      "     frequency   left to right   right to left   left to right   right to left",
+      "     1000.0 Hz         {sep}             n/a         {sep2}             n/a"},
+     {}},
+    // The set played twice into one recording: one column per take, headed by where it starts.
+    {"one_recording_two_takes",
+     set_played_twice,
+     {},
+     0,
+     {"                          rec.wav from 0.250 s            rec.wav from 4.250 s",
+      "     frequency   left to right   right to left   left to right   right to left",
+      "     1000.0 Hz         {sep}         {sep}         {sep2}         {sep2}"},
+     {},
+     true},
+    // --start at the second take: its tones alone, at their times in the file, in one column;
+    // the part named in the report.
+    {"start_at_second_take",
+     set_played_twice,
+     {"--start", "4"},
+     0,
+     {"part: 4.000 s to 8.000 s of the file (--start, --end)", "analysed: 4.",
+      "tone: rec.wav at 4.250 s: 1000.000 Hz left, separation {sep2}",
+      "tone: rec.wav at 6.250 s: 1000.000 Hz right, separation {sep2}",
+      "     frequency   left to right   right to left",
+      "     1000.0 Hz         {sep2}         {sep2}",
+      "correction at 1000.000 Hz (rec.wav at 4.250 s)"},
+     {"at 0.250 s", "at 2.250 s", "from 4.250 s"},
+     true},
+    // --end before the second take: the first take alone.
+    {"end_before_second_take",
+     set_played_twice,
+     {"--end=4"},
+     0,
+     {"part: 0.000 s to 4.000 s of the file (--start, --end)",
+      "tone: rec.wav at 0.250 s: 1000.000 Hz left, separation {sep}",
+      "     1000.0 Hz         {sep}         {sep}"},
+     {"at 4.250 s", "at 6.250 s"},
+     true},
+    // A part that does not lie within the 8-s recording: nothing is measured.
+    {"start_beyond_the_end",
+     set_played_twice,
+     {"--start", "8"},
+     2,
+     {},
+     {"verdict"},
+     true,
+     "rec.wav: --start 8 s is not before the end of the file (8.000 s)\n"},
+    {"end_beyond_the_end",
+     set_played_twice,
+     {"--start", "1", "--end", "8.5"},
+     2,
+     {},
+     {"verdict"},
+     true,
+     "rec.wav: --end 8.5 s lies beyond the end of the file (8.000 s)\n"},
     // A calibration file holds no tones: its report has no alignment lines.
     {"calibration",
      {{"--layout", "calibration"}},
@@ -110,10 +196,26 @@ class SetReportTest : public ::testing::TestWithParam<SetCase> {
 };
 
 std::string with_separation(std::string text) {
+  for (std::size_t at; (at = text.find("{sep2}")) != std::string::npos;) {
+    text.replace(at, 6, figure("%.1f dB", separation_db(after_phase_deg, after_gain)));
+  }
   for (std::size_t at; (at = text.find("{sep}")) != std::string::npos;) {
     text.replace(at, 5, separation_text());
   }
   return text;
+}
+
+// The files played back to back into `recording` through an ideal chain.
+bool join_files(const std::vector<std::filesystem::path>& files,
+                const std::filesystem::path& recording, const ScratchDir& folder) {
+  std::vector<std::string> arguments = {
+      python_exe,
+      (std::filesystem::path(make_mpx_script).parent_path() / "stereo_chain.py").string(), "pass",
+      "--out", recording.string()};
+  for (const auto& file : files) arguments.push_back(file.string());
+  const RunResult run = run_program(arguments, folder);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  return run.exit_status == 0;
 }
 
 // True when a line of `text` starts with `start`.
@@ -130,16 +232,26 @@ bool has_line_starting(const std::string& text, const std::string& start) {
 TEST_P(SetReportTest, TonesTableCorrectionAndVerdict) {
   const SetCase& c = GetParam();
   SCOPED_TRACE(c.name);
-  std::vector<std::string> arguments;
+  std::vector<std::filesystem::path> files;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
-    const auto file = scratch / std::string("f").append(std::to_string(i)).append(".wav");
-    ASSERT_TRUE(make_test_file(file, c.files[i], scratch));
-    arguments.push_back(file.string());
+    files.push_back(scratch / std::string("f").append(std::to_string(i)).append(".wav"));
+    ASSERT_TRUE(make_test_file(files.back(), c.files[i], scratch));
   }
+  if (c.joined) {
+    ASSERT_TRUE(join_files(files, scratch / "rec.wav", scratch));
+    files = {scratch / "rec.wav"};
+  }
+  std::vector<std::string> arguments;
+  for (const auto& file : files) arguments.push_back(file.string());
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
   const RunResult run = run_mpxcheck(arguments, scratch);
   EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
-  EXPECT_EQ(run.err, "");
+  if (c.error.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(run.err, "mpxcheck: error: " + (scratch / c.error).string());
+    EXPECT_EQ(run.out, "");
+  }
   for (const std::string& line : c.present) {
     EXPECT_TRUE(has_line_starting(run.out, with_separation(line)))
         << "missing: " << with_separation(line) << "\nin:\n"
