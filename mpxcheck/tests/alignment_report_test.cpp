@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "reading/json_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -265,5 +266,90 @@ TEST_P(SetReportTest, TonesTableCorrectionAndVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Sets, SetReportTest, ::testing::ValuesIn(set_cases),
                          [](const auto& info) { return info.param.name; });
+
+// rec.wav: the set played twice, recorded as one file.
+bool record_set_played_twice(const ScratchDir& scratch) {
+  std::vector<std::filesystem::path> files;
+  for (std::size_t i = 0; i < set_played_twice.size(); ++i) {
+    files.push_back(scratch / std::string("f").append(std::to_string(i)).append(".wav"));
+    if (!make_test_file(files.back(), set_played_twice[i], scratch)) return false;
+  }
+  return join_files(files, scratch / "rec.wav", scratch);
+}
+
+// The set played twice into one recording, measured as JSON and drawn: the table's two columns
+// hold each take's separations as the model gives them, each in a line of its own in the plot.
+TEST_F(SetReportTest, TwoTakesInTheJsonTableAndThePlot) {
+  ASSERT_TRUE(record_set_played_twice(scratch));
+  const auto svg = scratch / "separation.svg";
+  const RunResult run = run_mpxcheck(
+      {(scratch / "rec.wav").string(), "--json", "--plot-separation", svg.string()}, scratch);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const JsonNode report = parse_json(run.out);
+  const JsonNode* table = report.find("separation_table");
+  ASSERT_TRUE(table != nullptr && table->find("columns") != nullptr && table->find("rows"));
+  const std::vector<JsonNode>& columns = table->find("columns")->items;
+  ASSERT_EQ(columns.size(), 2u);
+  const double take_starts_s[] = {0.25, 4.25};
+  const double expected_db[] = {separation_db(phase_deg, difference_gain),
+                                separation_db(after_phase_deg, after_gain)};
+  for (std::size_t c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(columns[c].find("file")->text, "rec.wav");
+    EXPECT_NEAR(columns[c].find("take_start_s")->number, take_starts_s[c], 0.06);
+  }
+  const std::vector<JsonNode>& rows = table->find("rows")->items;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NEAR(rows[0].find("frequency_hz")->number, 1000.0, 0.01);
+  for (const char* direction : {"left_to_right_db", "right_to_left_db"}) {
+    const std::vector<JsonNode>& cells = rows[0].find(direction)->items;
+    ASSERT_EQ(cells.size(), 2u) << direction;
+    for (std::size_t c = 0; c < 2; ++c) {
+      EXPECT_NEAR(cells[c].number, expected_db[c], 0.05) << direction << " column " << c;
+    }
+  }
+
+  const std::string plot = read_file(svg);
+  for (const char* group : {"left-to-right column-1", "right-to-left column-1",
+                            "left-to-right column-2", "right-to-left column-2"}) {
+    EXPECT_NE(plot.find(std::string("<g class=\"") + group + "\">"), std::string::npos) << group;
+  }
+  EXPECT_NE(plot.find(">rec.wav from 0.250 s (solid"), std::string::npos);
+  EXPECT_NE(plot.find(">rec.wav from 4.250 s (solid"), std::string::npos);
+}
+
+// --start and --end: the JSON names the part, the spectrum plot's title where in the file its
+// spectrum was taken, and the power plot's time axis where it starts.
+TEST_F(SetReportTest, PartNamedInJsonAndPlots) {
+  ASSERT_TRUE(record_set_played_twice(scratch));
+  const auto spectrum = scratch / "spectrum.svg";
+  const auto power = scratch / "power.svg";
+  const RunResult run =
+      run_mpxcheck({(scratch / "rec.wav").string(), "--json", "--start", "6", "--end", "7.9",
+                    "--plot", spectrum.string(), "--plot-power", power.string()},
+                   scratch);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const JsonNode report = parse_json(run.out);
+  EXPECT_EQ(report.find("part_start_s")->number, 6.0);
+  EXPECT_EQ(report.find("part_end_s")->number, 7.9);
+  // The Right tone of the second take, measured within the part.
+  EXPECT_GE(report.find("analysed_start_s")->number, 6.0);
+  EXPECT_LE(report.find("analysed_end_s")->number, 7.9);
+  EXPECT_NEAR(report.find("separation_right_to_left_db")->number,
+              separation_db(after_phase_deg, after_gain), 0.05);
+  const std::string title = "rec.wav, channel 1, " +
+                            figure("%.3f s", report.find("analysed_start_s")->number) + " to " +
+                            figure("%.3f s", report.find("analysed_end_s")->number) + " (";
+  EXPECT_NE(read_file(spectrum).find(">" + title), std::string::npos) << title;
+  const std::string power_plot = read_file(power);
+  EXPECT_NE(power_plot.find(", 6.000 s to 7.900 s<"), std::string::npos);
+  EXPECT_NE(power_plot.find(">time from 6.000 s (s)<"), std::string::npos);
+
+  // Without a part, the part is the whole file.
+  const RunResult whole = run_mpxcheck({(scratch / "rec.wav").string(), "--json"}, scratch);
+  const JsonNode whole_report = parse_json(whole.out);
+  EXPECT_EQ(whole_report.find("part_start_s")->number, 0.0);
+  EXPECT_EQ(whole_report.find("part_end_s")->number, 8.0);
+}
 
 }  // namespace
