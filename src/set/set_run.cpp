@@ -2,6 +2,7 @@
 
 #include <array>
 #include <future>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,7 +10,9 @@
 #include "run/app_paths.h"
 #include "run/console.h"
 #include "run/settings_file.h"
+#include "set/clip_check.h"
 #include "set/manifest.h"
+#include "set/output_folder.h"
 #include "set/signal_writer.h"
 #include "wav/output_file.h"
 
@@ -112,6 +115,12 @@ GeneratorSettings resolve_settings(const SetOptions& options, std::string_view p
   return base;
 }
 
+namespace {
+// write_files' work once the list is checked and the folder is there.
+void write_checked_files(const GeneratorSettings& base, std::vector<GeneratorSettings>& files,
+                         bool is_set, std::ostream& log, std::ostream& warnings);
+}  // namespace
+
 std::vector<SetEntry> requested_entries(const SetOptions& options) {
   if (!options.set) {
     SetEntry entry;
@@ -125,7 +134,7 @@ std::vector<SetEntry> requested_entries(const SetOptions& options) {
 }
 
 void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries, bool is_set,
-                 std::ostream& log) {
+                 std::ostream& log, std::ostream& warnings) {
   std::vector<GeneratorSettings> files;
   std::map<std::string, std::size_t> first_with_name;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -138,6 +147,19 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
     }
   }
 
+  const std::vector<std::filesystem::path> made_folders = make_output_folder(base.output_directory);
+  try {
+    write_checked_files(base, files, is_set, log, warnings);
+  } catch (...) {
+    remove_made_folders(made_folders);
+    throw;
+  }
+}
+
+namespace {
+
+void write_checked_files(const GeneratorSettings& base, std::vector<GeneratorSettings>& files,
+                         bool is_set, std::ostream& log, std::ostream& warnings) {
   // Two kernels in turn: file k is built and written into one while the digest of file k-1 is
   // still being taken from the other.
   std::vector<ManifestEntry> manifest;
@@ -151,6 +173,9 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
     const std::uint64_t bytes = write_signal(settings, slot.kernel, sink);
     file.commit();
     log << settings.full_path << ": " << describe(settings, bytes) << '\n' << std::flush;
+    if (const auto warning = clipping_warning(settings, slot.kernel)) {
+      warnings << "mpxset: warning: " << *warning << '\n' << std::flush;
+    }
     manifest.push_back({settings, {}});
     if (is_set) {
       slot.digest = std::async(std::launch::async,
@@ -170,6 +195,8 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
   log << playlist_path << ": playlist of " << manifest.size() << " files\n" << std::flush;
 }
 
+}  // namespace
+
 void write_to_standard_output(const GeneratorSettings& base, const SetEntry& entry,
                               std::ostream& log) {
   GeneratorSettings settings = settings_for(base, entry);
@@ -178,6 +205,9 @@ void write_to_standard_output(const GeneratorSettings& base, const SetEntry& ent
   const std::uint64_t bytes = write_signal(settings, kernel, sink);
   log << "standard output (" << settings.leaf_name << "): " << describe(settings, bytes) << '\n'
       << std::flush;
+  if (const auto warning = clipping_warning(settings, kernel)) {
+    std::cerr << "mpxset: warning: " << *warning << '\n' << std::flush;
+  }
 }
 
 }  // namespace mpx
