@@ -150,7 +150,7 @@ const std::vector<SetCase> set_cases = {
       "     frequency   left to right   right to left",
       "     1000.0 Hz         {sep2}         {sep2}",
       "correction at 1000.000 Hz (rec.wav at 4.250 s)"},
-     {"at 0.250 s", "at 2.250 s", "from 4.250 s"},
+     {"at 0.250 s", "at 2.250 s", "from 4.250 s", "(whole file"},
      true},
     // --end before the second take: the first take alone.
     {"end_before_second_take",

@@ -218,8 +218,16 @@ TEST(OptionsTest, HelpAndVersionOnStandardOutput) {
       EXPECT_EQ(run.out, std::string("mpxcheck ") + MPXCHECK_VERSION + "\n");
       continue;
     }
-    EXPECT_EQ(run.out.rfind(usage_text, 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind("usage: mpxcheck FILE.wav... ", 0), 0u) << run.out;
+    // Lines of at most 80 columns.
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      EXPECT_LE(end - start, 80u) << run.out.substr(start, end - start);
+    }
     for (const std::string& option : usage_options()) {
+      // In the usage lines and described on a line of its own.
+      const std::string usage_lines = run.out.substr(0, run.out.find("\nMeasures"));
+      EXPECT_TRUE(std::regex_search(usage_lines, std::regex(option + "[ \\]]"))) << option;
       const std::regex described("\n  (-[a-zA-Z], )?" + option + " [^\n]*[a-z]");
       EXPECT_TRUE(std::regex_search(run.out, described)) << option << " not described in\n"
                                                          << run.out;

@@ -1,18 +1,19 @@
 #include "main/help_text.h"
 
-#include "main/options.h"
-
 #ifndef MPXTONE_VERSION
 #define MPXTONE_VERSION "unknown"
 #endif
 
 std::string help_text() {
-  return std::string(usage_text) +
-         "\n"
+  return "usage: mpxcheck FILE.wav... [--channel N] [--start S] [--end S] [--json]\n"
+         "         [--deviation-khz KHZ] [--power-limit DBR] [--plot FILE.svg]\n"
+         "         [--plot-power FILE.svg] [--plot-separation FILE.svg]\n"
+         "         [--min-separation DB] [--reference-hz HZ]\n"
+         "         [--settings FILE | --manifest set.json]\n"
          "Measures FM stereo multiplex WAV files (ITU-R BS.450 pilot-tone system): pilot,\n"
-         "tone levels, separation, subcarrier phase, MPX power (ITU-R BS.412) and deviation,\n"
-         "and whether they are within the usual broadcast tolerances. Over a test set it gives\n"
-         "separation against frequency and the Settings line that corrects the chain.\n"
+         "tone levels, separation, subcarrier phase, MPX power (ITU-R BS.412), deviation,\n"
+         "and whether they are within the usual broadcast tolerances. Over a test set it\n"
+         "gives separation against frequency and the Settings line to correct the chain.\n"
          "Input: WAV, extensible WAV or RF64; 8/16/24/32-bit integer or 32/64-bit float;\n"
          "at least 128000 Hz. Levels are in percent of full scale.\n"
          "  --channel N            the composite channel, from 1 (default: the channel\n"
@@ -25,7 +26,7 @@ std::string help_text() {
          "  --power-limit DBR      fail when the loudest 60-s MPX power exceeds this\n"
          "                         (default: no limit; test tones exceed 0 dBr)\n"
          "  --plot FILE.svg        spectrum of the composite, 0 to 96 kHz (one file only)\n"
-         "  --plot-power FILE.svg  MPX power and peak deviation against time (one file only)\n"
+         "  --plot-power FILE.svg  MPX power and peak deviation against time (one file)\n"
          "  --plot-separation FILE.svg\n"
          "                         separation against frequency, one line per file or take\n"
          "  --min-separation DB    fail each one-sided tone whose separation lies below DB\n"
@@ -39,8 +40,8 @@ std::string help_text() {
          "  -V, --version          the version\n"
          "Example: mpxcheck recording.wav --settings Settings --min-separation 35\n"
          "Exit status 0: within tolerance; 1: out of tolerance (the reasons in the verdict\n"
-         "line); 2: could not analyse, or a plot asked for could not be written (one line on\n"
-         "standard error).\n";
+         "line); 2: could not analyse, or a plot asked for could not be written (one line\n"
+         "on standard error).\n";
 }
 
 std::string version_text() { return std::string("mpxcheck ") + MPXTONE_VERSION + "\n"; }

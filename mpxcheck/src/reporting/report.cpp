@@ -62,7 +62,8 @@ void analysed_line(Lines& out) {
           format_text("%.3f s to %.3f s", out[Key::analysed_start_s], out[Key::analysed_end_s]));
 }
 
-std::string multiplex_text(const Figures& figures, double full_deviation_khz) {
+// `part`: --start or --end named the part measured, which then stands for the whole file.
+std::string multiplex_text(const Figures& figures, double full_deviation_khz, bool part) {
   Lines out{figures, ""};
   out.add("composite channel", format_text("%.0f", out[Key::composite_channel]));
   analysed_line(out);
@@ -87,8 +88,8 @@ std::string multiplex_text(const Figures& figures, double full_deviation_khz) {
   const double window_s = out[Key::mpx_power_window_s];
   out.add("MPX power", format_text("%+.2f dBr", out[Key::mpx_power_max_dbr]) +
                            (window_s < mpx_power_window_s
-                                ? format_text(" (whole file, %.3f s: shorter than %.0f s)",
-                                              window_s, mpx_power_window_s)
+                                ? format_text(" (whole %s, %.3f s: shorter than %.0f s)",
+                                              part ? "part" : "file", window_s, mpx_power_window_s)
                                 : format_text(" (loudest %.0f s, from %.0f s)", window_s,
                                               out[Key::mpx_power_max_start_s])));
   out.add("peak deviation", format_text("%.2f kHz (100 %% = %.2f kHz)",
@@ -119,8 +120,9 @@ std::string calibration_text(const Figures& figures) {
 std::string text_report(const Analysis& analysis, const std::string& more) {
   const Figures figures = figures_of(analysis);
   std::string out = header_lines(analysis);
-  out += analysis.calibration ? calibration_text(figures)
-                              : multiplex_text(figures, analysis.full_deviation_khz);
+  out += analysis.calibration
+             ? calibration_text(figures)
+             : multiplex_text(figures, analysis.full_deviation_khz, analysis.part.has_value());
   return out + more + verdict_line(analysis.verdict);
 }
 
