@@ -22,19 +22,20 @@ SampleSpan requested_frames(const AnalysisRequest& request, const SoundFormat& f
   const double start_s = request.start_s.value_or(0.0);
   const double end_s = request.end_s.value_or(duration_s);
   if (start_s >= duration_s) {
-    throw CheckError(format_text("--start %g s is not before the end of the file (%.3f s)", start_s,
-                                 duration_s));
+    throw CheckError(format_text("--start %.10g s is not before the end of the file (%.3f s)",
+                                 start_s, duration_s));
   }
   if (end_s > duration_s) {
     throw CheckError(
-        format_text("--end %g s lies beyond the end of the file (%.3f s)", end_s, duration_s));
+        format_text("--end %.10g s lies beyond the end of the file (%.3f s)", end_s, duration_s));
   }
   const auto frame_at = [&](double seconds) {
     return std::min(format.frames, static_cast<std::size_t>(std::llround(seconds * rate)));
   };
   const SampleSpan frames{frame_at(start_s), frame_at(end_s)};
   if (frames.end <= frames.begin) {
-    throw CheckError(format_text("--start %g s to --end %g s holds no sample", start_s, end_s));
+    throw CheckError(
+        format_text("--start %.10g s to --end %.10g s holds no sample", start_s, end_s));
   }
   return frames;
 }

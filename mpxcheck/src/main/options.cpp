@@ -132,8 +132,8 @@ Options parse_options(std::span<const std::string> arguments) {
   if (options.help || options.version) return options;
   if (options.input_paths.empty()) throw CheckError("no input file given");
   if (options.start_s && options.end_s && *options.end_s <= *options.start_s) {
-    throw CheckError(
-        format_text("--end %g s is not after --start %g s", *options.end_s, *options.start_s));
+    throw CheckError(format_text("--end %.10g s is not after --start %.10g s", *options.end_s,
+                                 *options.start_s));
   }
   if (options.settings_path && options.manifest_path) {
     throw CheckError("--settings and --manifest both name the played Settings; give one");
