@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -110,6 +112,7 @@ TEST(Mpxset, SameBytesAsTheDialogueForEveryMode) {
     std::string answers;
     std::vector<std::string> arguments;
     std::string file;
+    bool clips = false;  // the multiplex passes full scale: a warning on standard error
   };
   const Case cases[] = {
       {"Mono",
@@ -120,7 +123,11 @@ TEST(Mpxset, SameBytesAsTheDialogueForEveryMode) {
        "l\n12.5\n15000\n",
        {"--mode", "l", "--level", "12.5", "--frequency", "15000"},
        "MPX_L15k000Hz012dBd24bit.wav"},
-      {"Right, overdriven", "R\n140\n50\n", {"-mR", "-l140", "-f50"}, "MPX_R050Hz140dBd24bit.wav"},
+      {"Right, overdriven",
+       "R\n140\n50\n",
+       {"-mR", "-l140", "-f50"},
+       "MPX_R050Hz140dBd24bit.wav",
+       true},
       {"Antiphase, negative level",
        "A\n-30\n400\n",
        {"--mode=A", "--level=-30", "--frequency=400"},
@@ -138,7 +145,9 @@ TEST(Mpxset, SameBytesAsTheDialogueForEveryMode) {
 
     const ProcessResult options = run_mpxset(both, c.arguments);
     ASSERT_EQ(options.exit_status, 0) << options.err;
-    EXPECT_EQ(options.err, "");
+    const std::string warning = "mpxset: warning: tracks/" + c.file + ": the multiplex clips: ";
+    EXPECT_EQ(options.err.rfind(warning, 0), c.clips ? 0u : std::string::npos) << options.err;
+    EXPECT_EQ(options.err.find('\n') + 1, options.err.size()) << options.err;
     EXPECT_EQ(options.out.rfind("tracks/" + c.file + ": ", 0), 0u) << options.out;
     EXPECT_EQ(sha256_hex(read_file(both.tracks() / c.file)), expected);
     fs::remove(both.tracks() / c.file);
@@ -269,6 +278,131 @@ TEST(Mpxset, RefusedRunsWriteNothing) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(folder_entries(both.tracks()), std::vector<std::string>{});
+}
+
+// A missing output folder is made, with the folders above it, for one file and for a set; one
+// that cannot be made is named with the reason, and nothing is left behind.
+TEST(Mpxset, MissingOutputFolderIsMade) {
+  BothPrograms both;
+  install_both(both, small_settings);
+  write_file(both.folder() / "afile", "not a folder\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string folder;
+    std::vector<std::string> files;  // written into the folder; empty: refused
+    std::string message;             // standard error
+  };
+  const Case cases[] = {
+      {"one new folder",
+       {"-m", "L", "-l", "90", "-f", "1000"},
+       "new",
+       {"MPX_L1000Hz090dBd24bit.wav"},
+       ""},
+      {"three new folders, for a set",
+       {"--set", "set.txt"},
+       "new/deeper/still",
+       {"MPX_R100Hz050dBd24bit.wav", "set.json", "set.m3u"},
+       ""},
+      {"a file where a folder must go",
+       {"-m", "C"},
+       "afile/sub",
+       {},
+       "mpxset: error: cannot create output folder 'afile/sub': 'afile' is a file, not a "
+       "folder\n"},
+  };
+  write_file(both.folder() / "set.txt", "R 50 100\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult run = run_mpxset(both, with(c.arguments, {"--output-dir", c.folder}));
+    EXPECT_EQ(run.err, c.message);
+    if (c.files.empty()) {
+      EXPECT_EQ(run.exit_status, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_FALSE(fs::exists(both.folder() / c.folder));
+      continue;
+    }
+    ASSERT_EQ(run.exit_status, 0);
+    EXPECT_EQ(folder_entries(both.folder() / c.folder), c.files);
+  }
+}
+
+// A level at which the multiplex passes full scale writes the file and warns, with the share of
+// tone samples held at full scale. The share is counted here on a model of the multiplex written
+// from ITU-R BS.450 (not the generator's code): 90 % of the level as (L+R)/2 plus (L-R)/2 on the
+// subcarrier, turned and scaled by the Settings' corrections, and the 9 % pilot.
+double clipped_percent(char mode, double level_percent, double frequency_hz, double phase_rad,
+                       double amplitude) {
+  constexpr double rate_hz = 192000;
+  constexpr double pi = 3.14159265358979323846;
+  const double a = level_percent / 100.0;
+  int clipped = 0;
+  for (int i = 0; i < 192000; ++i) {
+    const double t = i / rate_hz;
+    const double tone = a * std::sin(2 * pi * frequency_hz * t);
+    const double left = mode == 'R' ? 0.0 : tone;
+    const double right = mode == 'L' ? 0.0 : mode == 'A' ? -tone : tone;
+    const double pilot_phase = 2 * pi * 19000.0 * t;
+    const double multiplex =
+        0.9 * ((left + right) / 2 +
+               amplitude * (left - right) / 2 * std::sin(2 * pilot_phase + phase_rad)) +
+        0.09 * std::sin(pilot_phase);
+    if (std::abs(multiplex) >= 1.0) ++clipped;
+  }
+  return 100.0 * clipped / rate_hz;
+}
+
+std::string number_text(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+TEST(Mpxset, ClippingLevelWarns) {
+  BothPrograms both;
+  install_both(both, small_settings);  // phase correction 0.25 rad, amplitude correction 0.9
+  struct Case {
+    const char* what;
+    char mode;
+    double level_percent;
+    double frequency_hz;
+    double amplitude = 0.9;
+  };
+  const Case cases[] = {
+      // The peaks of tone and pilot add: a quarter of the samples beyond full scale.
+      {"mono far above", 'M', 120, 1000},
+      // Left: sum and difference peak together only where the subcarrier does.
+      {"left above", 'L', 125, 1000},
+      // The difference signal made strong by the amplitude correction.
+      {"antiphase with a strong subcarrier", 'A', 100, 1000, 1.2},
+      // The highest level that never clips, at any frequency.
+      {"mono at the highest clean level", 'M', 101.1, 19000},
+      {"left at full level", 'L', 100, 15000},
+  };
+  const std::regex warning(
+      "mpxset: warning: tracks/MPX_[^:]+\\.wav: the multiplex clips: ([0-9.]+) % of its tone "
+      "samples are held at full scale \\(level [0-9.]+ %; the multiplex is 90 % of the level "
+      "plus the 9 % pilot and stays within full scale up to 101\\.1 %\\)\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(both.tracks());
+    const double expected =
+        clipped_percent(c.mode, c.level_percent, c.frequency_hz, 0.25, c.amplitude);
+    const ProcessResult run = run_mpxset(
+        both, {"-m", std::string(1, c.mode), "-l", number_text(c.level_percent), "-f",
+               number_text(c.frequency_hz), "--amplitude", number_text(c.amplitude), "-q"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder_entries(both.tracks()).size(), 1u);
+    std::smatch match;
+    if (expected == 0) {
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    ASSERT_TRUE(std::regex_match(run.err, match, warning)) << run.err;
+    // Dither moves a sample within a step of full scale to either side: a few samples.
+    EXPECT_NEAR(std::stod(match[1].str()), expected, 0.005) << run.err;
+  }
 }
 
 struct ManifestLine {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "reading/json_reader.h"
 #include "test_support.h"
 
 namespace {
@@ -21,10 +22,20 @@ std::string figure(const char* format, double value) {
   return text;
 }
 
-std::string separation_text() {
-  const double g = difference_gain * std::cos(phase_deg * std::numbers::pi / 180.0);
-  return figure("%.1f dB", 20.0 * std::log10((1.0 + g) / std::abs(1.0 - g)));
+// The separation of a one-sided tone through a chain that turns the subcarrier by `phase_deg`
+// and scales the difference signal by `gain`.
+double separation_db(double phase, double gain) {
+  const double g = gain * std::cos(phase * std::numbers::pi / 180.0);
+  return 20.0 * std::log10((1.0 + g) / std::abs(1.0 - g));
 }
+
+std::string separation_text() {
+  return figure("%.1f dB", separation_db(phase_deg, difference_gain));
+}
+
+// A second chain, as after a correction that left some error: 39.8 dB ("{sep2}").
+constexpr double after_phase_deg = 1.0;
+constexpr double after_gain = 0.98;
 
 struct SetCase {
   std::string name;
@@ -33,6 +44,10 @@ struct SetCase {
   int exit_status = 0;
   std::vector<std::string> present;  // report lines or their starts ("{sep}": the separation)
   std::vector<std::string> absent;   // texts the report must not hold
+  // The files played back to back into one recording, rec.wav, through a chain without error
+  // (stereo_chain.py), which mpxcheck reads instead of them.
+  bool joined = false;
+  std::string error = {};  // what standard error holds after the folder; empty: nothing
 };
 
 void PrintTo(const SetCase& c, std::ostream* out) { *out << c.name; }
@@ -43,6 +58,17 @@ std::vector<std::string> with_chain_error(std::vector<std::string> options) {
   options.insert(options.end(), chain_error.begin(), chain_error.end());
   return options;
 }
+
+std::vector<std::string> after_correction(std::vector<std::string> options) {
+  options.insert(options.end(), {"--phase-deg", "1", "--diff-gain", "0.98"});
+  return options;
+}
+
+// A set of a Left and a Right tone at 1 kHz, played through the chain and, after a correction,
+// again: each file 2 s, the tones from 0.25 s to 1.75 s of it.
+const std::vector<std::vector<std::string>> set_played_twice = {
+    with_chain_error({"--mode", "L"}), with_chain_error({"--mode", "R"}),
+    after_correction({"--mode", "L"}), after_correction({"--mode", "R"})};
 
 const std::vector<SetCase> set_cases = {
     // A Left tone at 1 kHz and a Right one at 5 kHz: one row each, the correction from 1 kHz.
@@ -140,6 +166,67 @@ const std::vector<SetCase> set_cases = {
      1,
      {"clipping: the recording clipped: ", "verdict: fail (the recording clipped: "},
      {}},
+    // Two recordings of a Left tone at 1 kHz, before and after a correction: one column each,
+    // headed by its file.
+    {"two_recordings_two_columns",
+     {with_chain_error({"--mode", "L"}), after_correction({"--mode", "L"})},
+     {},
+     0,
+     {"                                        f0.wav                          f1.wav",
+      "     frequency   left to right   right to left   left to right   right to left",
+      "     1000.0 Hz         {sep}             n/a         {sep2}             n/a"},
+     {}},
+    // The set played twice into one recording: one column per take, headed by where it starts.
+    {"one_recording_two_takes",
+     set_played_twice,
+     {},
+     0,
+     {"                          rec.wav from 0.250 s            rec.wav from 4.250 s",
+      "     frequency   left to right   right to left   left to right   right to left",
+      "     1000.0 Hz         {sep}         {sep}         {sep2}         {sep2}"},
+     {},
+     true},
+    // --start at the second take: its tones alone, at their times in the file, in one column;
+    // the part named in the report.
+    {"start_at_second_take",
+     set_played_twice,
+     {"--start", "4"},
+     0,
+     {"part: 4.000 s to 8.000 s of the file (--start, --end)", "analysed: 4.",
+      "tone: rec.wav at 4.250 s: 1000.000 Hz left, separation {sep2}",
+      "tone: rec.wav at 6.250 s: 1000.000 Hz right, separation {sep2}",
+      "     frequency   left to right   right to left",
+      "     1000.0 Hz         {sep2}         {sep2}",
+      "correction at 1000.000 Hz (rec.wav at 4.250 s)"},
+     {"at 0.250 s", "at 2.250 s", "from 4.250 s", "(whole file"},
+     true},
+    // --end before the second take: the first take alone.
+    {"end_before_second_take",
+     set_played_twice,
+     {"--end=4"},
+     0,
+     {"part: 0.000 s to 4.000 s of the file (--start, --end)",
+      "tone: rec.wav at 0.250 s: 1000.000 Hz left, separation {sep}",
+      "     1000.0 Hz         {sep}         {sep}"},
+     {"at 4.250 s", "at 6.250 s"},
+     true},
+    // A part that does not lie within the 8-s recording: nothing is measured.
+    {"start_beyond_the_end",
+     set_played_twice,
+     {"--start", "8"},
+     2,
+     {},
+     {"verdict"},
+     true,
+     "rec.wav: --start 8 s is not before the end of the file (8.000 s)\n"},
+    {"end_beyond_the_end",
+     set_played_twice,
+     {"--start", "1", "--end", "8.5"},
+     2,
+     {},
+     {"verdict"},
+     true,
+     "rec.wav: --end 8.5 s lies beyond the end of the file (8.000 s)\n"},
     // A calibration file holds no tones: its report has no alignment lines.
     {"calibration",
      {{"--layout", "calibration"}},
@@ -158,10 +245,26 @@ class SetReportTest : public ::testing::TestWithParam<SetCase> {
 };
 
 std::string with_separation(std::string text) {
+  for (std::size_t at; (at = text.find("{sep2}")) != std::string::npos;) {
+    text.replace(at, 6, figure("%.1f dB", separation_db(after_phase_deg, after_gain)));
+  }
   for (std::size_t at; (at = text.find("{sep}")) != std::string::npos;) {
     text.replace(at, 5, separation_text());
   }
   return text;
+}
+
+// The files played back to back into `recording` through an ideal chain.
+bool join_files(const std::vector<std::filesystem::path>& files,
+                const std::filesystem::path& recording, const ScratchDir& folder) {
+  std::vector<std::string> arguments = {
+      python_exe,
+      (std::filesystem::path(make_mpx_script).parent_path() / "stereo_chain.py").string(), "pass",
+      "--out", recording.string()};
+  for (const auto& file : files) arguments.push_back(file.string());
+  const RunResult run = run_program(arguments, folder);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  return run.exit_status == 0;
 }
 
 // True when a line of `text` starts with `start`.
@@ -178,16 +281,26 @@ bool has_line_starting(const std::string& text, const std::string& start) {
 TEST_P(SetReportTest, TonesTableCorrectionAndVerdict) {
   const SetCase& c = GetParam();
   SCOPED_TRACE(c.name);
-  std::vector<std::string> arguments;
+  std::vector<std::filesystem::path> files;
   for (std::size_t i = 0; i < c.files.size(); ++i) {
-    const auto file = scratch / std::string("f").append(std::to_string(i)).append(".wav");
-    ASSERT_TRUE(make_test_file(file, c.files[i], scratch));
-    arguments.push_back(file.string());
+    files.push_back(scratch / std::string("f").append(std::to_string(i)).append(".wav"));
+    ASSERT_TRUE(make_test_file(files.back(), c.files[i], scratch));
   }
+  if (c.joined) {
+    ASSERT_TRUE(join_files(files, scratch / "rec.wav", scratch));
+    files = {scratch / "rec.wav"};
+  }
+  std::vector<std::string> arguments;
+  for (const auto& file : files) arguments.push_back(file.string());
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
   const RunResult run = run_mpxcheck(arguments, scratch);
   EXPECT_EQ(run.exit_status, c.exit_status) << run.err;
-  EXPECT_EQ(run.err, "");
+  if (c.error.empty()) {
+    EXPECT_EQ(run.err, "");
+  } else {
+    EXPECT_EQ(run.err, "mpxcheck: error: " + (scratch / c.error).string());
+    EXPECT_EQ(run.out, "");
+  }
   for (const std::string& line : c.present) {
     EXPECT_TRUE(has_line_starting(run.out, with_separation(line)))
         << "missing: " << with_separation(line) << "\nin:\n"
@@ -201,5 +314,90 @@ TEST_P(SetReportTest, TonesTableCorrectionAndVerdict) {
 
 INSTANTIATE_TEST_SUITE_P(Sets, SetReportTest, ::testing::ValuesIn(set_cases),
                          [](const auto& info) { return info.param.name; });
+
+// rec.wav: the set played twice, recorded as one file.
+bool record_set_played_twice(const ScratchDir& scratch) {
+  std::vector<std::filesystem::path> files;
+  for (std::size_t i = 0; i < set_played_twice.size(); ++i) {
+    files.push_back(scratch / std::string("f").append(std::to_string(i)).append(".wav"));
+    if (!make_test_file(files.back(), set_played_twice[i], scratch)) return false;
+  }
+  return join_files(files, scratch / "rec.wav", scratch);
+}
+
+// The set played twice into one recording, measured as JSON and drawn: the table's two columns
+// hold each take's separations as the model gives them, each in a line of its own in the plot.
+TEST_F(SetReportTest, TwoTakesInTheJsonTableAndThePlot) {
+  ASSERT_TRUE(record_set_played_twice(scratch));
+  const auto svg = scratch / "separation.svg";
+  const RunResult run = run_mpxcheck(
+      {(scratch / "rec.wav").string(), "--json", "--plot-separation", svg.string()}, scratch);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const JsonNode report = parse_json(run.out);
+  const JsonNode* table = report.find("separation_table");
+  ASSERT_TRUE(table != nullptr && table->find("columns") != nullptr && table->find("rows"));
+  const std::vector<JsonNode>& columns = table->find("columns")->items;
+  ASSERT_EQ(columns.size(), 2u);
+  const double take_starts_s[] = {0.25, 4.25};
+  const double expected_db[] = {separation_db(phase_deg, difference_gain),
+                                separation_db(after_phase_deg, after_gain)};
+  for (std::size_t c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(columns[c].find("file")->text, "rec.wav");
+    EXPECT_NEAR(columns[c].find("take_start_s")->number, take_starts_s[c], 0.06);
+  }
+  const std::vector<JsonNode>& rows = table->find("rows")->items;
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NEAR(rows[0].find("frequency_hz")->number, 1000.0, 0.01);
+  for (const char* direction : {"left_to_right_db", "right_to_left_db"}) {
+    const std::vector<JsonNode>& cells = rows[0].find(direction)->items;
+    ASSERT_EQ(cells.size(), 2u) << direction;
+    for (std::size_t c = 0; c < 2; ++c) {
+      EXPECT_NEAR(cells[c].number, expected_db[c], 0.05) << direction << " column " << c;
+    }
+  }
+
+  const std::string plot = read_file(svg);
+  for (const char* group : {"left-to-right column-1", "right-to-left column-1",
+                            "left-to-right column-2", "right-to-left column-2"}) {
+    EXPECT_NE(plot.find(std::string("<g class=\"") + group + "\">"), std::string::npos) << group;
+  }
+  EXPECT_NE(plot.find(">rec.wav from 0.250 s (solid"), std::string::npos);
+  EXPECT_NE(plot.find(">rec.wav from 4.250 s (solid"), std::string::npos);
+}
+
+// --start and --end: the JSON names the part, the spectrum plot's title where in the file its
+// spectrum was taken, and the power plot's time axis where it starts.
+TEST_F(SetReportTest, PartNamedInJsonAndPlots) {
+  ASSERT_TRUE(record_set_played_twice(scratch));
+  const auto spectrum = scratch / "spectrum.svg";
+  const auto power = scratch / "power.svg";
+  const RunResult run =
+      run_mpxcheck({(scratch / "rec.wav").string(), "--json", "--start", "6", "--end", "7.9",
+                    "--plot", spectrum.string(), "--plot-power", power.string()},
+                   scratch);
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const JsonNode report = parse_json(run.out);
+  EXPECT_EQ(report.find("part_start_s")->number, 6.0);
+  EXPECT_EQ(report.find("part_end_s")->number, 7.9);
+  // The Right tone of the second take, measured within the part.
+  EXPECT_GE(report.find("analysed_start_s")->number, 6.0);
+  EXPECT_LE(report.find("analysed_end_s")->number, 7.9);
+  EXPECT_NEAR(report.find("separation_right_to_left_db")->number,
+              separation_db(after_phase_deg, after_gain), 0.05);
+  const std::string title = "rec.wav, channel 1, " +
+                            figure("%.3f s", report.find("analysed_start_s")->number) + " to " +
+                            figure("%.3f s", report.find("analysed_end_s")->number) + " (";
+  EXPECT_NE(read_file(spectrum).find(">" + title), std::string::npos) << title;
+  const std::string power_plot = read_file(power);
+  EXPECT_NE(power_plot.find(", 6.000 s to 7.900 s<"), std::string::npos);
+  EXPECT_NE(power_plot.find(">time from 6.000 s (s)<"), std::string::npos);
+
+  // Without a part, the part is the whole file.
+  const RunResult whole = run_mpxcheck({(scratch / "rec.wav").string(), "--json"}, scratch);
+  const JsonNode whole_report = parse_json(whole.out);
+  EXPECT_EQ(whole_report.find("part_start_s")->number, 0.0);
+  EXPECT_EQ(whole_report.find("part_end_s")->number, 8.0);
+}
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "check_error.h"
+#include "test_support.h"
 
 namespace {
 
@@ -33,8 +36,33 @@ const std::vector<OptionCase> option_cases = {
        o.input_paths = {"a.wav"};
        o.channel = 1;
      }},
-    // Help needs no file.
+    // Help and version need no file, and take no notice of a missing one.
     {"help", {"--help"}, "", [](Options& o) { o.help = true; }},
+    {"version", {"--version"}, "", [](Options& o) { o.version = true; }},
+    {"version_short", {"-V"}, "", [](Options& o) { o.version = true; }},
+    // One part of the recording, in both spellings; a start of 0 and an end alone are allowed.
+    {"start_and_end",
+     {"a.wav", "--start", "12.5", "--end=20"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"a.wav"};
+       o.start_s = 12.5;
+       o.end_s = 20;
+     }},
+    {"start_zero",
+     {"a.wav", "--start=0"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"a.wav"};
+       o.start_s = 0;
+     }},
+    {"end_only",
+     {"--end", "3", "a.wav"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"a.wav"};
+       o.end_s = 3;
+     }},
     // MPX power: full scale, limit and plot, in both spellings.
     {"power_options",
      {"a.wav", "--deviation-khz", "50", "--power-limit=-1.5", "--plot-power", "power.svg"},
@@ -101,6 +129,19 @@ const std::vector<OptionCase> option_cases = {
      "--reference-hz needs a frequency above 0 Hz, not '0'"},
     {"reference_nan", {"a.wav", "--reference-hz=nan"}, "--reference-hz needs a number"},
     {"reference_without_value", {"a.wav", "--reference-hz"}, "--reference-hz needs a value"},
+    // A part of the recording must be a real stretch of time from its start.
+    {"start_negative",
+     {"a.wav", "--start", "-1"},
+     "--start needs a time from 0 s up (seconds from the start), not '-1'"},
+    {"end_negative", {"a.wav", "--end=-0.5"}, "--end needs a time from 0 s up"},
+    {"start_not_finite", {"a.wav", "--start", "inf"}, "--start needs a number, not 'inf'"},
+    {"end_nan", {"a.wav", "--end", "nan"}, "--end needs a number, not 'nan'"},
+    {"start_text", {"a.wav", "--start", "10s"}, "--start needs a number, not '10s'"},
+    {"end_before_start",
+     {"a.wav", "--start", "5", "--end", "2"},
+     "--end 2 s is not after --start 5 s"},
+    {"end_at_start", {"a.wav", "--start=5", "--end=5"}, "--end 5 s is not after --start 5 s"},
+    {"start_without_value", {"a.wav", "--start"}, "--start needs a value"},
     // The played Settings come from one place, named by a file name.
     {"settings_and_manifest",
      {"a.wav", "--settings", "S", "--manifest", "m.json"},
@@ -133,6 +174,9 @@ TEST(OptionsTest, ParsesOrExplains) {
     EXPECT_EQ(options.plot_path, expected.plot_path);
     EXPECT_EQ(options.json, expected.json);
     EXPECT_EQ(options.help, expected.help);
+    EXPECT_EQ(options.version, expected.version);
+    EXPECT_EQ(options.start_s, expected.start_s);
+    EXPECT_EQ(options.end_s, expected.end_s);
     EXPECT_EQ(options.deviation_khz, expected.deviation_khz);
     EXPECT_EQ(options.power_limit_dbr, expected.power_limit_dbr);
     EXPECT_EQ(options.plot_power_path, expected.plot_power_path);
@@ -142,6 +186,68 @@ TEST(OptionsTest, ParsesOrExplains) {
     EXPECT_EQ(options.settings_path, expected.settings_path);
     EXPECT_EQ(options.manifest_path, expected.manifest_path);
     EXPECT_EQ(options.loopback_path, expected.loopback_path);
+  }
+}
+
+// The options the usage line names ("--plot", "--json", ...).
+std::vector<std::string> usage_options() {
+  std::vector<std::string> names;
+  const std::string usage = usage_text;
+  const std::regex option("--[a-z-]+");
+  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option);
+       it != std::sregex_iterator(); ++it) {
+    names.push_back(it->str());
+  }
+  return names;
+}
+
+struct InfoCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  bool help = true;  // else the version
+};
+
+const std::vector<InfoCase> info_cases = {
+    {"help_long", {"--help"}},
+    {"help_short", {"-h"}},
+    // Asking for help with a file that is not there reads no file.
+    {"help_with_missing_file", {"missing.wav", "--help"}},
+    {"version_long", {"--version"}, false},
+    {"version_short", {"-V"}, false},
+};
+
+// Help and version go to standard output with exit status 0; the help describes each option the
+// usage line names on a line of its own, and the exit statuses.
+TEST(OptionsTest, HelpAndVersionOnStandardOutput) {
+  ScratchDir scratch;
+  for (const InfoCase& c : info_cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult run = run_mpxcheck(c.arguments, scratch);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.err, "");
+    if (!c.help) {
+      EXPECT_EQ(run.out, std::string("mpxcheck ") + MPXCHECK_VERSION + "\n");
+      continue;
+    }
+    EXPECT_EQ(run.out.rfind("usage: mpxcheck FILE.wav... ", 0), 0u) << run.out;
+    // Lines of at most 80 columns.
+    for (std::size_t start = 0, end; (end = run.out.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      EXPECT_LE(end - start, 80u) << run.out.substr(start, end - start);
+    }
+    for (const std::string& option : usage_options()) {
+      // In the usage lines and described on a line of its own.
+      const std::string usage_lines = run.out.substr(0, run.out.find("\nMeasures"));
+      EXPECT_TRUE(std::regex_search(usage_lines, std::regex(option + "[ \\]]"))) << option;
+      const std::regex described("\n  (-[a-zA-Z], )?" + option + " [^\n]*[a-z]");
+      EXPECT_TRUE(std::regex_search(run.out, described)) << option << " not described in\n"
+                                                         << run.out;
+    }
+    for (const char* text :
+         {"--version", "Exit status 0", "1: out of tolerance", "2: could not analyse",
+          "(default: 75)", "seconds from the file's start"}) {
+      EXPECT_NE(run.out.find(text), std::string::npos) << text << " missing in\n" << run.out;
+    }
   }
 }
 

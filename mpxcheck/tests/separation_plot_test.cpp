@@ -34,8 +34,7 @@ TEST(SeparationPlot, PointsSitOnALogarithmicFrequencyAxis) {
   SeparationPlot plot;
   plot.title = "chain <A> & B";
   // Given out of order: the line is drawn from low to high frequency.
-  plot.left_to_right = {{1000, 45}, {100, 30}, {10000, 52}};
-  plot.right_to_left = {{50, 12}};
+  plot.sources = {{"", {{1000, 45}, {100, 30}, {10000, 52}}, {{50, 12}}}};
   plot.floor_db = 40;
   const std::string svg = render_separation_svg(plot);
 
@@ -58,7 +57,7 @@ TEST(SeparationPlot, PointsSitOnALogarithmicFrequencyAxis) {
 
 TEST(SeparationPlot, AxisGrowsWithTheData) {
   SeparationPlot plot;
-  plot.left_to_right = {{5, 131.7}, {40000, 80}};
+  plot.sources = {{"", {{5, 131.7}, {40000, 80}}, {}}};
   const std::string svg = render_separation_svg(plot);
   const std::vector<Dot> left = dots(svg, "left-to-right");
   ASSERT_EQ(left.size(), 2u);
@@ -70,6 +69,43 @@ TEST(SeparationPlot, AxisGrowsWithTheData) {
   EXPECT_EQ(dots(svg, "right-to-left").size(), 0u);
 }
 
+// Two takes: each direction of each take is its own group at its own points, in the take's
+// colour, and the legend below the axes names both takes.
+TEST(SeparationPlot, SeveralSourcesEachDrawnAndNamed) {
+  SeparationPlot plot;
+  plot.sources = {{"before.wav", {{1000, 29.7}}, {{1000, 29.5}}},
+                  {"after.wav & <b>", {{1000, 43.9}, {10000, 30}}, {}}};
+  const std::string svg = render_separation_svg(plot);
+  const double db_px = (separation_plot_bottom_px - separation_plot_top_px) / 60;
+  const struct {
+    const char* group;
+    std::vector<double> separations_db;
+  } expected[] = {{"left-to-right column-1", {29.7}},
+                  {"right-to-left column-1", {29.5}},
+                  {"left-to-right column-2", {43.9, 30}},
+                  {"right-to-left column-2", {}}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.group);
+    const std::vector<Dot> found = dots(svg, e.group);
+    ASSERT_EQ(found.size(), e.separations_db.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      EXPECT_NEAR(found[i].y, separation_plot_bottom_px - e.separations_db[i] * db_px, 0.1);
+    }
+  }
+  // The one-source groups are not drawn besides.
+  EXPECT_EQ(svg.find("<g class=\"left-to-right\">"), std::string::npos);
+  EXPECT_NE(svg.find(">before.wav (solid: left to right, dashed: right to left)<"),
+            std::string::npos);
+  EXPECT_NE(svg.find(">after.wav &amp; &lt;b&gt; (solid"), std::string::npos);
+  // The second source's strokes differ in colour from the first's.
+  const auto colour_of = [&](const std::string& group) {
+    const auto at = svg.find("<g class=\"" + group + "\">");
+    const auto stroke = svg.find("stroke=\"", at);
+    return svg.substr(stroke, 16);
+  };
+  EXPECT_NE(colour_of("left-to-right column-1"), colour_of("left-to-right column-2"));
+}
+
 TEST(SeparationPlot, IsValidAndRenders) {
   if (xmllint_exe.empty() || rsvg_convert_exe.empty()) {
     GTEST_SKIP() << "xmllint (libxml2-utils) or rsvg-convert (librsvg2-bin) missing";
@@ -77,18 +113,24 @@ TEST(SeparationPlot, IsValidAndRenders) {
   ScratchDir scratch;
   SeparationPlot plot;
   plot.title = "separation & more";
-  plot.left_to_right = {{50, 40}, {1000, 52}, {15000, 33}};
-  plot.right_to_left = {{50, 41}, {1000, 50}, {15000, 30}};
+  plot.sources = {{"", {{50, 40}, {1000, 52}, {15000, 33}}, {{50, 41}, {1000, 50}, {15000, 30}}}};
   plot.floor_db = 35;
-  const auto svg = scratch / "separation.svg";
-  const auto png = scratch / "separation.png";
-  std::ofstream(svg, std::ios::binary) << render_separation_svg(plot);
-  const RunResult lint = run_program({xmllint_exe, "--noout", svg.string()}, scratch);
-  EXPECT_EQ(lint.exit_status, 0) << lint.err;
-  const RunResult render =
-      run_program({rsvg_convert_exe, "-o", png.string(), svg.string()}, scratch);
-  EXPECT_EQ(render.exit_status, 0) << render.err;
-  EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  SeparationPlot takes = plot;
+  takes.sources = {{"rec.wav from 0.250 s", {{50, 40}}, {{50, 41}}},
+                   {"rec.wav from 9.250 s", {{50, 50}}, {}},
+                   {"other & <more>.wav", {}, {{1000, 20}}}};
+  for (const SeparationPlot* drawn : {&plot, &takes}) {
+    SCOPED_TRACE(drawn->sources.size());
+    const auto svg = scratch / "separation.svg";
+    const auto png = scratch / "separation.png";
+    std::ofstream(svg, std::ios::binary) << render_separation_svg(*drawn);
+    const RunResult lint = run_program({xmllint_exe, "--noout", svg.string()}, scratch);
+    EXPECT_EQ(lint.exit_status, 0) << lint.err;
+    const RunResult render =
+        run_program({rsvg_convert_exe, "-o", png.string(), svg.string()}, scratch);
+    EXPECT_EQ(render.exit_status, 0) << render.err;
+    EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  }
 }
 
 }  // namespace

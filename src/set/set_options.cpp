@@ -319,23 +319,23 @@ std::string usage_text() {
          "Writes the FM stereo multiplex test files mpxtone writes, byte for byte, without\n"
          "questions.\n"
          "  -m, --mode LETTER      M Mono, L Left, R Right, A Antiphase, C calibration\n"
-         "  -l, --level PERCENT    tone level, percent of full modulation\n"
+         "  -l, --level PERCENT    tone level, % of full modulation; may clip above 101.1\n"
          "  -f, --frequency HZ     tone frequency, whole hertz, 1 to 95990\n"
          "  -s, --set NAME|FILE    'separation' (17 files), or a file of lines\n"
          "                         MODE [LEVEL FREQUENCY], '#' starts a comment\n"
          "  -o, --output -         the WAV to standard output, messages to standard error\n"
          "Settings fields (the Settings file is read only for those not given):\n"
-         "  -d, --output-dir DIR   folder for the files\n"
+         "  -d, --output-dir DIR   folder for the files (made when missing)\n"
          "      --lead-in SECONDS  silence before the tone\n"
          "  -t, --tone SECONDS     length of the tone\n"
          "      --lead-out SECONDS silence after it\n"
          "      --phase RADIANS    added to the 38 kHz subcarrier\n"
          "      --amplitude FACTOR on the 38 kHz subcarrier\n"
          "      --settings FILE    Settings file to read (default: the one beside mpxset)\n"
-         "  -q, --quiet            errors only (otherwise one line per file written)\n"
+         "  -q, --quiet            errors and warnings only (else one line per file too)\n"
          "  -h, --help, -V, --version\n"
          "Example: mpxset -m L -l 90 -f 1000   (writes tracks/MPX_L1000Hz090dBd24bit.wav)\n"
-         "Exit status 0: written; 1: error, one line on standard error.\n";
+         "Exit status 0: written (warnings on stderr); 1: error, one line on stderr.\n";
 }
 
 std::string version_text() { return std::string("mpxset ") + MPXTONE_VERSION + "\n"; }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <future>
+#include <iostream>
 #include <map>
 #include <new>
 #include <optional>
@@ -13,8 +14,10 @@
 #include "core/console.h"
 #include "os/app_paths.h"
 #include "run/settings_file.h"
+#include "set/clip_check.h"
 #include "set/folder_lock.h"
 #include "set/manifest.h"
+#include "set/output_folder.h"
 #include "set/signal_writer.h"
 #include "wav/output_file.h"
 
@@ -158,6 +161,18 @@ GeneratorSettings resolve_settings(const SetOptions& options, std::string_view p
   return base;
 }
 
+namespace {
+// Where a set's manifest and playlist go.
+struct ManifestPaths {
+  std::string json;
+  std::string playlist;
+};
+// write_files' work once the list is checked and the folder is there and locked.
+void write_checked_files(std::vector<GeneratorSettings>& files, bool is_set,
+                         const ManifestPaths& manifest_paths, std::ostream& log,
+                         std::ostream& warnings);
+}  // namespace
+
 std::vector<SetEntry> requested_entries(const SetOptions& options) {
   if (!options.set) {
     SetEntry entry;
@@ -171,7 +186,7 @@ std::vector<SetEntry> requested_entries(const SetOptions& options) {
 }
 
 void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries, bool is_set,
-                 std::ostream& log) {
+                 std::ostream& log, std::ostream& warnings) {
   std::vector<GeneratorSettings> files;
   std::vector<std::string> paths;
   std::map<std::string, std::size_t> first_with_name;
@@ -189,9 +204,26 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
   const std::string playlist_path = base.output_directory + "/" + playlist_leaf_name;
   if (is_set) paths.insert(paths.end(), {json_path, playlist_path});
   refuse_folders_in_the_way(paths);
-  std::optional<FolderLock> lock;
-  if (is_set) lock.emplace(base.output_directory);
 
+  // The folder is made first (and removed again if the run leaves it empty), then locked.
+  const std::vector<std::filesystem::path> made_folders = make_output_folder(base.output_directory);
+  try {
+    std::optional<FolderLock> lock;
+    if (is_set) lock.emplace(base.output_directory);
+    write_checked_files(files, is_set, {json_path, playlist_path}, log, warnings);
+  } catch (...) {
+    remove_made_folders(made_folders);
+    throw;
+  }
+}
+
+namespace {
+
+void write_checked_files(std::vector<GeneratorSettings>& files, bool is_set,
+                         const ManifestPaths& manifest_paths, std::ostream& log,
+                         std::ostream& warnings) {
+  const std::string& json_path = manifest_paths.json;
+  const std::string& playlist_path = manifest_paths.playlist;
   // Two kernels in turn: file k is built and written into one while the digest of file k-1 is
   // still being taken from the other.
   std::vector<ManifestEntry> manifest;
@@ -207,6 +239,9 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
       announce(log, settings.full_path + ": " + describe(settings, bytes));
       if (is_set && k == 0) remove_old_manifest({json_path, playlist_path});
       file.commit();
+      if (const auto warning = clipping_warning(settings, slot.kernel)) {
+        warnings << "mpxset: warning: " << *warning << '\n' << std::flush;
+      }
       manifest.push_back({settings, {}, utc_now_text()});
       if (is_set) {
         slot.digest = std::async(std::launch::async,
@@ -238,19 +273,26 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
                          static_cast<unsigned long long>(manifest.size())));
 }
 
+}  // namespace
+
 void write_to_standard_output(const GeneratorSettings& base, const SetEntry& entry,
                               std::ostream& log) {
   GeneratorSettings settings = settings_for(base, entry);
   StandardOutputSink sink;
   std::uint64_t bytes = 0;
+  std::optional<std::string> warning;
   try {
     KernelBuffer kernel;
     bytes = write_signal(settings, kernel, sink);
+    warning = clipping_warning(settings, kernel);
   } catch (const std::bad_alloc&) {
     throw RunError("out of memory while writing standard output");
   }
   log << "standard output (" << settings.leaf_name << "): " << describe(settings, bytes) << '\n'
       << std::flush;
+  if (warning) {
+    std::cerr << "mpxset: warning: " << *warning << '\n' << std::flush;
+  }
 }
 
 }  // namespace mpx

@@ -2,6 +2,7 @@
 // under a temporary name and renamed when complete.
 #pragma once
 
+#include <iostream>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -21,12 +22,15 @@ GeneratorSettings resolve_settings(const SetOptions& options, std::string_view p
 std::vector<SetEntry> requested_entries(const SetOptions& options);
 
 // Checks the whole list before anything is written (no two entries may make the same file),
-// then writes each file and, for a set, set.json and set.m3u. `log` gets one line per file
-// written (nothing when quiet). Throws RunError on the first failure.
+// makes the output folder when it is missing, then writes each file and, for a set, set.json and
+// set.m3u. `log` gets one line per file written (nothing when quiet), `warnings` one line per
+// file whose multiplex clips. Throws RunError on the first failure; folders it made are removed
+// again when they are still empty.
 void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries, bool is_set,
-                 std::ostream& log);
+                 std::ostream& log, std::ostream& warnings = std::cerr);
 
-// Writes the one file to standard output; its line goes to `log`.
+// Writes the one file to standard output; its line goes to `log`, a clipping warning to
+// standard error.
 void write_to_standard_output(const GeneratorSettings& base, const SetEntry& entry,
                               std::ostream& log);
 

@@ -21,16 +21,33 @@ inline constexpr double frequency_match_ratio = 1e-4;
 std::optional<std::size_t> reference_tone(const std::vector<ToneStretch>& tones,
                                           double reference_hz);
 
-// One row of the table of separation against frequency: the worst separation measured at a
-// frequency, per direction.
-struct SeparationRow {
-  double frequency_hz = 0;
-  std::optional<double> left_to_right_db;
-  std::optional<double> right_to_left_db;
+// A column of the table of separation against frequency: the tones of one file, or of one take
+// of it. A take ends where a frequency comes back in the same channel: a set played twice into
+// one recording, before and after a correction, holds two.
+struct SeparationColumn {
+  std::size_t file_index = 0;
+  std::string file;  // empty when the one column holds several files
+  std::optional<double>
+      take_start_s;  // where the take's first tone starts, when a file has several
 };
 
-// Tones within frequency_match_ratio of each other share a row; rows in order of frequency.
-std::vector<SeparationRow> separation_table(const std::vector<ToneStretch>& tones);
+// One row of the table: the separation measured at a frequency in each column, per direction.
+struct SeparationRow {
+  double frequency_hz = 0;
+  std::vector<std::optional<double>> left_to_right_db;  // one per column
+  std::vector<std::optional<double>> right_to_left_db;
+};
+
+// One column per take that holds a one-sided tone, in order of files and time, when a frequency
+// was measured in the same channel in more than one take (of one file or of several); otherwise
+// one column for all, as for a single take.
+struct SeparationTable {
+  std::vector<SeparationColumn> columns;
+  std::vector<SeparationRow> rows;  // in order of frequency; empty without one-sided tones
+};
+
+// Tones within frequency_match_ratio of each other share a row.
+SeparationTable separation_table(const std::vector<ToneStretch>& tones);
 
 // One sentence per one-sided tone whose separation lies below `floor_db` (judged as printed, to
 // 0.1 dB).

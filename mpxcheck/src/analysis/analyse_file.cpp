@@ -2,12 +2,62 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "analysis/broadcast.h"
 #include "analysis/channel_layout.h"
+#include "check_error.h"
 #include "os/utf8_path.h"
 #include "reading/level_scan.h"
 #include "reading/sound_file.h"
+#include "text_format.h"
+
+namespace {
+
+// The frames of the part the request names; throws CheckError when it does not lie within the
+// file (the options have made sure that the end comes after the start).
+SampleSpan requested_frames(const AnalysisRequest& request, const SoundFormat& format) {
+  const double rate = format.sample_rate_hz;
+  const double duration_s = static_cast<double>(format.frames) / rate;
+  const double start_s = request.start_s.value_or(0.0);
+  const double end_s = request.end_s.value_or(duration_s);
+  if (start_s >= duration_s) {
+    throw CheckError(format_text("--start %.10g s is not before the end of the file (%.3f s)",
+                                 start_s, duration_s));
+  }
+  if (end_s > duration_s) {
+    throw CheckError(
+        format_text("--end %.10g s lies beyond the end of the file (%.3f s)", end_s, duration_s));
+  }
+  const auto frame_at = [&](double seconds) {
+    return std::min(format.frames, static_cast<std::size_t>(std::llround(seconds * rate)));
+  };
+  const SampleSpan frames{frame_at(start_s), frame_at(end_s)};
+  if (frames.end <= frames.begin) {
+    throw CheckError(
+        format_text("--start %.10g s to --end %.10g s holds no sample", start_s, end_s));
+  }
+  return frames;
+}
+
+// Moves the positions found in a part of the file, which count from the part's start, to count
+// from the file's start.
+void count_from_file_start(Analysis& analysis, std::size_t first_frame) {
+  const double offset_s = static_cast<double>(first_frame) / analysis.sample_rate_hz;
+  const auto shift = [first_frame](SampleSpan& span) {
+    span.begin += first_frame;
+    span.end += first_frame;
+  };
+  if (analysis.multiplex) shift(analysis.multiplex->analysed);
+  if (analysis.calibration) shift(analysis.calibration->analysed);
+  for (ToneStretch& tone : analysis.tones) {
+    shift(tone.measurement.analysed);
+    tone.start_s += offset_s;
+  }
+  if (analysis.mpx_power) analysis.mpx_power->max_start_s += offset_s;
+}
+
+}  // namespace
 
 Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request) {
   SoundFile file(path);
@@ -20,6 +70,13 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
   analysis.channel_count = format.channel_count;
   analysis.duration_s = static_cast<double>(format.frames) / format.sample_rate_hz;
   analysis.full_deviation_khz = request.full_deviation_khz;
+  std::optional<SampleSpan> part;
+  if (request.start_s || request.end_s) {
+    part = requested_frames(request, format);
+    file.limit_to(*part);  // `format` now describes the part
+    analysis.part = TimePart{static_cast<double>(part->begin) / format.sample_rate_hz,
+                             static_cast<double>(part->end) / format.sample_rate_hz};
+  }
 
   // Overdeviation: beyond 75 kHz, as a magnitude of full scale.
   const std::vector<ChannelLevels> levels =
@@ -56,5 +113,6 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
     analysis.verdict = judge_multiplex(*analysis.multiplex, *analysis.mpx_power,
                                        request.power_limit_dbr, request.full_deviation_khz);
   }
+  if (part) count_from_file_start(analysis, part->begin);
   return analysis;
 }

@@ -19,6 +19,16 @@ struct AnalysisRequest {
   // The files of the set the recording was played from, when known: a set played without
   // silence between its files is cut at their lengths.
   std::vector<PlayedPart> gapless_parts;
+  // The part of the file to measure, seconds from its start (--start, --end); empty: from the
+  // start, to the end.
+  std::optional<double> start_s;
+  std::optional<double> end_s;
+};
+
+// A part of a file, in seconds from its start.
+struct TimePart {
+  double start_s = 0;
+  double end_s = 0;
 };
 
 // Everything mpxcheck found out about one file: a multiplex measurement (with its MPX power) or a
@@ -31,6 +41,9 @@ struct Analysis {
   std::size_t channel_count = 0;
   double duration_s = 0;
   double full_deviation_khz = default_full_deviation_khz;
+  // The part measured when the request named one. Every time in the analysis counts from the
+  // start of the file, but the MPX power series and the per-second peaks start with the part.
+  std::optional<TimePart> part;
   std::optional<MultiplexMeasurement> multiplex;
   std::optional<MpxPower> mpx_power;
   std::optional<CalibrationMeasurement> calibration;
@@ -38,6 +51,7 @@ struct Analysis {
   Verdict verdict;
 };
 
-// Reads and measures `path` in one pass over its samples, then reads back only the few seconds
-// it analyses. Throws CheckError with the reason when the file cannot be analysed.
+// Reads and measures `path` (or the part of it the request names) in one pass over its samples,
+// then reads back only the few seconds it analyses. Throws CheckError with the reason when the
+// file cannot be analysed or the part named does not lie within it.
 Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request);

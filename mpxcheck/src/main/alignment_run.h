@@ -53,7 +53,7 @@ std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request);
 
 struct AlignmentOutcome {
   std::vector<ToneStretch> tones;  // of all files, in order
-  std::vector<SeparationRow> table;
+  SeparationTable table;
   std::optional<Correction> correction;
   std::vector<std::string> failures;  // separations below the floor, swapped or ambiguous tones
   // Why what the manifest says was played is not used, or why the correction is withheld.

@@ -14,6 +14,7 @@
 #include "analysis/analyse_file.h"
 #include "check_error.h"
 #include "main/alignment_run.h"
+#include "main/help_text.h"
 #include "main/options.h"
 #include "os/utf8_path.h"
 #include "reporting/alignment_report.h"
@@ -102,6 +103,11 @@ std::optional<std::string> write_power_plot(const std::string& path, const Analy
   plot.title = analysis.file_name + ", MPX power (ITU-R BS.412, 60-s windows) and peak deviation";
   plot.power = &*analysis.mpx_power;
   plot.duration_s = analysis.duration_s;
+  if (analysis.part) {
+    plot.title += ", " + part_text(*analysis.part);
+    plot.duration_s = analysis.part->end_s - analysis.part->start_s;
+    plot.time_origin_s = analysis.part->start_s;
+  }
   plot.full_deviation_khz = analysis.full_deviation_khz;
   plot.limit_dbr = limit_dbr;
   return write_plot(path, render_power_svg(plot));
@@ -115,22 +121,30 @@ int run(const std::vector<std::string>& arguments) {
   } catch (const CheckError& error) {
     return fail(std::string(error.what()) + " (" + usage_text + ")");
   }
-  if (options.help) {
-    std::cout << usage_text << '\n';
+  if (options.help || options.version) {
+    std::cout << (options.help ? help_text() : version_text()) << std::flush;
+    if (!std::cout) return fail("cannot write to standard output");
     return exit_pass;
   }
   if (const std::optional<std::string> problem = plot_problem(options)) return fail(*problem);
   const AlignmentRequest alignment = {options.input_paths,       options.reference_hz,
                                       options.min_separation_db, options.settings_path,
                                       options.manifest_path,     options.loopback_path};
-  const AnalysisRequest request = {options.channel, options.deviation_khz, options.power_limit_dbr,
-                                   gapless_parts_for(alignment)};
+  const AnalysisRequest request = {options.channel,          options.deviation_khz,
+                                   options.power_limit_dbr,  gapless_parts_for(alignment),
+                                   options.start_s,          options.end_s};
+  // The loopback recording is measured whole: --start and --end name a part of the recordings.
+  AnalysisRequest loopback_request = request;
+  loopback_request.start_s.reset();
+  loopback_request.end_s.reset();
   std::vector<Analysis> analyses;
   std::vector<std::string> paths = options.input_paths;
   if (options.loopback_path) paths.push_back(*options.loopback_path);
   for (const std::string& path : paths) {
     try {
-      analyses.push_back(analyse_file(path_from_utf8(path), request));
+      const bool is_loopback = options.loopback_path && &path == &paths.back();
+      analyses.push_back(
+          analyse_file(path_from_utf8(path), is_loopback ? loopback_request : request));
     } catch (const CheckError& error) {
       return fail(path + ": " + error.what());
     } catch (const std::bad_alloc&) {

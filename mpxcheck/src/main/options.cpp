@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "check_error.h"
+#include "text_format.h"
 
 namespace {
 
@@ -27,6 +28,16 @@ double parse_number(const std::string& option, const std::string& text) {
   return value;
 }
 
+// Seconds from the start of a file: a finite number from 0 up.
+double parse_time(const std::string& option, const std::string& text) {
+  const double seconds = parse_number(option, text);
+  if (seconds < 0) {
+    throw CheckError(option + " needs a time from 0 s up (seconds from the start), not '" + text +
+                     "'");
+  }
+  return seconds;
+}
+
 // Splits "--name=value" into name and value; a plain "--name" gives no value.
 struct OptionWord {
   std::string name;
@@ -40,9 +51,10 @@ OptionWord split_option(const std::string& word) {
 }
 
 bool takes_value(const std::string& name) {
-  for (const char* option : {"--channel", "--plot", "--deviation-khz", "--power-limit",
-                             "--plot-power", "--plot-separation", "--min-separation",
-                             "--reference-hz", "--settings", "--manifest", "--loopback"}) {
+  for (const char* option : {"--channel", "--start", "--end", "--plot", "--deviation-khz",
+                             "--power-limit", "--plot-power", "--plot-separation",
+                             "--min-separation", "--reference-hz", "--settings", "--manifest",
+                             "--loopback"}) {
     if (name == option) return true;
   }
   return false;
@@ -61,6 +73,10 @@ Options parse_options(std::span<const std::string> arguments) {
     const std::string& word = arguments[i];
     if (word == "-h" || word == "--help") {
       options.help = true;
+      continue;
+    }
+    if (word == "-V" || word == "--version") {
+      options.version = true;
       continue;
     }
     if (word.size() > 1 && word[0] == '-') {
@@ -101,6 +117,10 @@ Options parse_options(std::span<const std::string> arguments) {
           throw CheckError("--deviation-khz needs a deviation above 0 kHz, not '" + *option.value +
                            "'");
         }
+      } else if (option.name == "--start") {
+        options.start_s = parse_time(option.name, *option.value);
+      } else if (option.name == "--end") {
+        options.end_s = parse_time(option.name, *option.value);
       } else if (option.name == "--power-limit") {
         options.power_limit_dbr = parse_number(option.name, *option.value);
       } else if (option.name == "--json" && !option.value) {
@@ -112,7 +132,12 @@ Options parse_options(std::span<const std::string> arguments) {
     }
     options.input_paths.push_back(word);
   }
-  if (options.input_paths.empty() && !options.help) throw CheckError("no input file given");
+  if (options.help || options.version) return options;
+  if (options.input_paths.empty()) throw CheckError("no input file given");
+  if (options.start_s && options.end_s && *options.end_s <= *options.start_s) {
+    throw CheckError(format_text("--end %.10g s is not after --start %.10g s", *options.end_s,
+                                 *options.start_s));
+  }
   if (options.settings_path && options.manifest_path) {
     throw CheckError("--settings and --manifest both name the played Settings; give one");
   }

@@ -8,7 +8,8 @@
 #include "analysis/mpx_power.h"
 
 inline constexpr const char* usage_text =
-    "usage: mpxcheck FILE.wav... [--channel N] [--plot FILE.svg] [--json] [--deviation-khz N] "
+    "usage: mpxcheck FILE.wav... [--channel N] [--start S] [--end S] [--plot FILE.svg] [--json] "
+    "[--deviation-khz N] "
     "[--power-limit DBR] [--plot-power FILE.svg] [--plot-separation FILE.svg] "
     "[--min-separation DB] [--reference-hz F] [--settings FILE | --manifest set.json] [--loopback "
     "FILE.wav]";
@@ -20,6 +21,11 @@ struct Options {
   std::optional<std::string> plot_path;
   bool json = false;
   bool help = false;
+  bool version = false;
+  // The part of each file to measure, in seconds from its start; empty: from the start, to the
+  // end. Both finite and non-negative, the end after the start.
+  std::optional<double> start_s;
+  std::optional<double> end_s;
   double deviation_khz = default_full_deviation_khz;  // what full scale (100 %) stands for
   std::optional<double> power_limit_dbr;
   std::optional<std::string> plot_power_path;

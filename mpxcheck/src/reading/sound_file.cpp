@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -121,17 +122,35 @@ SoundFile::SoundFile(const std::filesystem::path& path) {
   if (info.channels < 1 || info.frames < 1) throw CheckError("the file holds no samples");
   format_.channel_count = static_cast<std::size_t>(info.channels);
   format_.frames = static_cast<std::size_t>(info.frames);
+  end_frame_ = format_.frames;
 }
 
 SoundFile::~SoundFile() = default;
 
+void SoundFile::limit_to(SampleSpan part) {
+  seek(first_frame_ + part.begin);
+  first_frame_ += part.begin;
+  end_frame_ = first_frame_ + part.size();
+  format_.frames = part.size();
+}
+
+void SoundFile::seek(std::size_t frame) {
+  if (sf_seek(file_.get(), static_cast<sf_count_t>(frame), SEEK_SET) < 0) {
+    throw CheckError(std::string("cannot seek in the WAV file: ") + sf_strerror(file_.get()));
+  }
+  position_ = frame;
+}
+
 std::size_t SoundFile::read(std::span<double> interleaved) {
-  const auto wanted = static_cast<sf_count_t>(interleaved.size() / format_.channel_count);
+  const auto wanted =
+      static_cast<sf_count_t>(std::min(interleaved.size() / format_.channel_count,
+                                       end_frame_ > position_ ? end_frame_ - position_ : 0));
   const sf_count_t got = sf_readf_double(file_.get(), interleaved.data(), wanted);
   if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
     throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(file_.get()));
   }
   const auto frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+  position_ += frames;
   if (!all_finite(interleaved.first(frames * format_.channel_count))) {
     throw CheckError("the file holds samples that are not numbers");
   }
@@ -140,9 +159,7 @@ std::size_t SoundFile::read(std::span<double> interleaved) {
 
 std::vector<std::vector<double>> SoundFile::read_stretch(std::span<const std::size_t> channels,
                                                          SampleSpan span) {
-  if (sf_seek(file_.get(), static_cast<sf_count_t>(span.begin), SEEK_SET) < 0) {
-    throw CheckError(std::string("cannot seek in the WAV file: ") + sf_strerror(file_.get()));
-  }
+  seek(first_frame_ + span.begin);
   std::vector<std::vector<double>> out(channels.size());
   for (auto& channel : out) channel.reserve(span.size());
   constexpr std::size_t frames_per_read = 16384;

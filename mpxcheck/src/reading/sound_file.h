@@ -44,6 +44,11 @@ class SoundFile {
 
   const SoundFormat& format() const { return format_; }
 
+  // From here on the file reads as if it held only the frames `part` (within format().frames):
+  // format().frames becomes part.size(), read() starts at part.begin and ends at part.end, and
+  // read_stretch() counts from part.begin. Throws CheckError when the seek fails.
+  void limit_to(SampleSpan part);
+
   // Reads up to interleaved.size() / channel_count frames from the current position into
   // `interleaved` (frame by frame, channel by channel); returns the frames read, 0 at the end.
   // Throws CheckError on a read error or a sample that is not a number.
@@ -55,6 +60,11 @@ class SoundFile {
                                                 SampleSpan span);
 
  private:
+  void seek(std::size_t frame);  // in the whole file
+
   std::unique_ptr<sf_private_tag, SndfileCloser> file_;
   SoundFormat format_;
+  std::size_t first_frame_ = 0;  // of the part read, in the whole file
+  std::size_t end_frame_ = 0;    // one past its last frame
+  std::size_t position_ = 0;     // the next frame read()
 };

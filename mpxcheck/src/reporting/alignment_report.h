@@ -16,13 +16,20 @@
 std::string place_text(const ToneStretch& tone);
 
 std::string tones_text(const std::vector<ToneStretch>& tones);
-std::string separation_table_text(const std::vector<SeparationRow>& rows);
+// One pair of columns (left to right, right to left) per column of the table, headed by its file
+// or take when there are several.
+std::string separation_table_text(const SeparationTable& table);
+// "before.wav", or "recording.wav from 41.250 s" for a take of a file that holds several.
+std::string column_label(const SeparationColumn& column);
 std::string correction_text(const std::vector<ToneStretch>& tones,
                             const std::optional<Correction>& correction);
 
 // "tones": [...] and "correction": {...} (null when no one-sided tone was found).
 std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
                                        const std::optional<Correction>& correction);
+
+// "separation_table": {"columns": [...], "rows": [...]}, one value per column in each row.
+JsonMember separation_table_json(const SeparationTable& table);
 
 // The table as a picture, with the separation floor if one is given.
 SeparationPlot separation_plot_for(const AlignmentOutcome& outcome, std::optional<double> floor_db);

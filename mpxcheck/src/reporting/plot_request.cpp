@@ -13,14 +13,20 @@ std::string averaging(const Spectrum& spectrum) {
          std::to_string(spectrum.averages) + " averages";
 }
 
+// "1.050 s to 3.950 s": where in the file the spectrum was taken.
+std::string seconds_of(const Analysis& analysis, SampleSpan span) {
+  return format_text("%.3f s to %.3f s", static_cast<double>(span.begin) / analysis.sample_rate_hz,
+                     static_cast<double>(span.end) / analysis.sample_rate_hz);
+}
+
 }  // namespace
 
 SpectrumPlot plot_for(const Analysis& analysis) {
   SpectrumPlot plot;
   if (analysis.multiplex) {
     const MultiplexMeasurement& m = *analysis.multiplex;
-    plot.title = analysis.file_name + ", channel " + std::to_string(m.channel + 1) + " (" +
-                 averaging(m.spectrum) + ")";
+    plot.title = analysis.file_name + ", channel " + std::to_string(m.channel + 1) + ", " +
+                 seconds_of(analysis, m.analysed) + " (" + averaging(m.spectrum) + ")";
     plot.traces.push_back({&m.spectrum, "composite", "#1f5fbf"});
     // Without a pilot there is no subcarrier and no tone to mark.
     const double pilot = m.pilot_frequency_hz.value_or(0);
@@ -36,7 +42,8 @@ SpectrumPlot plot_for(const Analysis& analysis) {
     }
   } else if (analysis.calibration) {
     const CalibrationMeasurement& m = *analysis.calibration;
-    plot.title = analysis.file_name + ", calibration (" + averaging(m.pilot_spectrum) + ")";
+    plot.title = analysis.file_name + ", calibration, " + seconds_of(analysis, m.analysed) + " (" +
+                 averaging(m.pilot_spectrum) + ")";
     plot.traces.push_back({&m.pilot_spectrum,
                            "channel " + std::to_string(m.pilot_channel + 1) + " (19 kHz)",
                            "#1f5fbf"});

@@ -132,7 +132,9 @@ std::string render_power_svg(const PowerPlot& plot) {
   out += text(left_px, 24, "start", plot.title, "#111", 14);
   out += frame(power_panel, "MPX power", "dBr");
   out += frame(deviation_panel, "peak deviation", "kHz");
-  out += text(0.5 * (left_px + right_px), height_px - 12, "middle", "time (s)");
+  out += text(0.5 * (left_px + right_px), height_px - 12, "middle",
+              plot.time_origin_s > 0 ? format_text("time from %.3f s (s)", plot.time_origin_s)
+                                     : std::string("time (s)"));
 
   std::string power_points;
   if (power.whole_file) {

@@ -9,6 +9,7 @@ struct PowerPlot {
   std::string title;
   const MpxPower* power = nullptr;
   double duration_s = 0;
+  double time_origin_s = 0;  // where in the file the time axis starts (its 0), when not at 0
   double full_deviation_khz = default_full_deviation_khz;
   std::optional<double> limit_dbr;  // drawn as the limit; without it, the 0 dBr reference
 };

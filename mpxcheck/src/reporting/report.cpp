@@ -46,7 +46,8 @@ std::string header_lines(const Analysis& a) {
                             format_text("%.0f Hz", a.sample_rate_hz) + ", " +
                             std::to_string(a.channel_count) + " channel" +
                             (a.channel_count == 1 ? "" : "s") + ", " +
-                            format_text("%.3f s", a.duration_s));
+                            format_text("%.3f s", a.duration_s)) +
+         (a.part ? line("part", part_text(*a.part) + " of the file (--start, --end)") : "");
 }
 
 std::string verdict_line(const Verdict& verdict) {
@@ -74,7 +75,9 @@ void clipping_line(Lines& out) {
                           : std::string("none"));
 }
 
+// `analysis.part`: --start or --end named the part measured, which then stands for the whole file.
 std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
+  const bool part = analysis.part.has_value();
   Lines out{figures, ""};
   out.add("composite channel", format_text("%.0f", out[Key::composite_channel]));
   analysed_line(out);
@@ -113,8 +116,8 @@ std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
   const double window_s = out[Key::mpx_power_window_s];
   out.add("MPX power", format_text("%+.2f dBr", out[Key::mpx_power_max_dbr]) +
                            (window_s < mpx_power_window_s
-                                ? format_text(" (whole file, %.3f s: shorter than %.0f s)",
-                                              window_s, mpx_power_window_s)
+                                ? format_text(" (whole %s, %.3f s: shorter than %.0f s)",
+                                              part ? "part" : "file", window_s, mpx_power_window_s)
                                 : format_text(" (loudest %.0f s, from %.0f s)", window_s,
                                               out[Key::mpx_power_max_start_s])));
   const double clipped = out[Key::clipped_percent_of_time];
@@ -156,13 +159,20 @@ std::string text_report(const Analysis& analysis, const std::string& more) {
   return out + more + verdict_line(analysis.verdict);
 }
 
+std::string part_text(const TimePart& part) {
+  return format_text("%.3f s to %.3f s", part.start_s, part.end_s);
+}
+
 std::string verdict_text(const Verdict& verdict) { return verdict_line(verdict); }
 
 std::string json_report(const Analysis& analysis, const std::vector<JsonMember>& more) {
   const Figures figures = figures_of(analysis);
   std::vector<JsonMember> members = {
       {"file", json_string(analysis.file_name)},
-      {"kind", json_string(analysis.calibration ? "calibration" : "multiplex")}};
+      {"kind", json_string(analysis.calibration ? "calibration" : "multiplex")},
+      // The part measured: the whole file unless --start or --end named one.
+      {"part_start_s", json_number(analysis.part ? analysis.part->start_s : 0.0)},
+      {"part_end_s", json_number(analysis.part ? analysis.part->end_s : analysis.duration_s)}};
   for (std::size_t i = 0; i < key_count; ++i) {
     const Key key = static_cast<Key>(i);
     members.push_back({std::string(key_name(key)), json_number(figures[key])});

@@ -10,6 +10,9 @@
 // verdict.
 std::string text_report(const Analysis& analysis, const std::string& more = "");
 
+// "10.000 s to 20.000 s": a part of a file, in seconds from its start.
+std::string part_text(const TimePart& part);
+
 // "verdict: pass" or "verdict: fail (reasons)", one line.
 std::string verdict_text(const Verdict& verdict);
 

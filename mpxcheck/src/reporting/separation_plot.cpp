@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 #include "reporting/svg_text.h"
 
@@ -17,6 +18,10 @@ constexpr double bottom_px = separation_plot_bottom_px;
 constexpr double level_grid_db = 10.0;
 constexpr const char* left_colour = "#1f5fbf";
 constexpr const char* right_colour = "#c05a1f";
+// One colour per source when there are several, in turn.
+constexpr const char* source_colours[] = {"#1f5fbf", "#c05a1f", "#2a9d3a", "#8e44ad",
+                                          "#b8860b", "#17a2b8", "#d6336c", "#555555"};
+constexpr double legend_row_px = 18;
 
 // The axes' ranges: whole decades of frequency, 0 dB to a multiple of 10 dB.
 struct Frame {
@@ -37,13 +42,15 @@ Frame frame_for(const SeparationPlot& plot) {
   double low = separation_plot_lowest_hz;
   double high = separation_plot_highest_hz;
   double top = std::max(separation_plot_least_top_db, plot.floor_db.value_or(0.0));
-  for (const auto* line : {&plot.left_to_right, &plot.right_to_left}) {
-    for (const SeparationPoint& p : *line) {
-      if (p.frequency_hz > 0) {
-        low = std::min(low, p.frequency_hz);
-        high = std::max(high, p.frequency_hz);
+  for (const SeparationSource& source : plot.sources) {
+    for (const auto* line : {&source.left_to_right, &source.right_to_left}) {
+      for (const SeparationPoint& p : *line) {
+        if (p.frequency_hz > 0) {
+          low = std::min(low, p.frequency_hz);
+          high = std::max(high, p.frequency_hz);
+        }
+        top = std::max(top, p.separation_db);
       }
-      top = std::max(top, p.separation_db);
     }
   }
   return {std::floor(std::log10(low)), std::ceil(std::log10(high)),
@@ -88,7 +95,7 @@ std::string grid(const Frame& f) {
 }
 
 std::string trace(const Frame& f, std::vector<SeparationPoint> points, const char* colour,
-                  const char* name) {
+                  const std::string& name, bool dashed = false) {
   if (points.empty()) return "";
   std::sort(points.begin(), points.end(),
             [](const auto& a, const auto& b) { return a.frequency_hz < b.frequency_hz; });
@@ -100,11 +107,13 @@ std::string trace(const Frame& f, std::vector<SeparationPoint> points, const cha
     dots += "<circle cx=\"" + svg_number(f.x(p.frequency_hz)) + "\" cy=\"" +
             svg_number(f.y(p.separation_db)) + "\" r=\"3.5\" fill=\"" + colour + "\"/>\n";
   }
-  return "<g class=\"" + std::string(name) + "\">\n<polyline fill=\"none\" stroke=\"" + colour +
-         "\" stroke-width=\"2\" points=\"" + path + "\"/>\n" + dots + "</g>\n";
+  return "<g class=\"" + name + "\">\n<polyline fill=\"none\" stroke=\"" + colour +
+         "\" stroke-width=\"2\"" + (dashed ? " stroke-dasharray=\"7 4\"" : "") + " points=\"" +
+         path + "\"/>\n" + dots + "</g>\n";
 }
 
-std::string legend(const SeparationPlot& plot) {
+// One source: the two directions named at the top right.
+std::string legend(const SeparationSource& source) {
   std::string out;
   double x = right_px;
   const auto entry = [&](const std::string& label, const char* colour) {
@@ -114,19 +123,42 @@ std::string legend(const SeparationPlot& plot) {
            colour + "\">" + label + "</text>\n";
     x -= 14.0 + 6.8 * static_cast<double>(label.size());
   };
-  if (!plot.right_to_left.empty()) entry("right to left", right_colour);
-  if (!plot.left_to_right.empty()) entry("left to right", left_colour);
+  if (!source.right_to_left.empty()) entry("right to left", right_colour);
+  if (!source.left_to_right.empty()) entry("left to right", left_colour);
   return out;
+}
+
+// Several sources: one row each below the axes, a solid and a dashed stroke in its colour.
+std::string sources_legend(const SeparationPlot& plot) {
+  std::string out = "<g class=\"legend\" font-family=\"sans-serif\" font-size=\"12\">\n";
+  for (std::size_t i = 0; i < plot.sources.size(); ++i) {
+    const char* colour = source_colours[i % std::size(source_colours)];
+    const double y = height_px + legend_row_px * static_cast<double>(i);
+    const auto stroke = [&](double x, bool dashed) {
+      return "<line x1=\"" + svg_number(x) + "\" y1=\"" + svg_number(y - 4) + "\" x2=\"" +
+             svg_number(x + 28) + "\" y2=\"" + svg_number(y - 4) + "\" stroke=\"" + colour +
+             "\" stroke-width=\"2\"" + (dashed ? " stroke-dasharray=\"7 4\"" : "") + "/>\n";
+    };
+    out += stroke(left_px, false) + stroke(left_px + 34, true);
+    out += "<text x=\"" + svg_number(left_px + 70) + "\" y=\"" + svg_number(y) + "\" fill=\"" +
+           colour + "\">" + svg_escaped(plot.sources[i].label) +
+           " (solid: left to right, dashed: right to left)</text>\n";
+  }
+  return out + "</g>\n";
 }
 
 }  // namespace
 
 std::string render_separation_svg(const SeparationPlot& plot) {
   const Frame f = frame_for(plot);
+  const bool several = plot.sources.size() > 1;
+  // Several sources: the legend's rows below the frame's labels.
+  const double height =
+      height_px + (several ? legend_row_px * static_cast<double>(plot.sources.size()) : 0.0);
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(width_px) +
-         "\" height=\"" + svg_number(height_px) + "\" viewBox=\"0 0 " + svg_number(width_px) + " " +
-         svg_number(height_px) + "\">\n";
+         "\" height=\"" + svg_number(height) + "\" viewBox=\"0 0 " + svg_number(width_px) + " " +
+         svg_number(height) + "\">\n";
   out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   out += "<text x=\"" + svg_number(left_px) + "\" y=\"30\" font-family=\"sans-serif\" " +
          "font-size=\"14\" fill=\"#111\">" + svg_escaped(plot.title) + "</text>\n";
@@ -137,8 +169,20 @@ std::string render_separation_svg(const SeparationPlot& plot) {
            svg_number(right_px) + "\" y2=\"" + y +
            "\" stroke=\"#c03030\" stroke-width=\"1\" stroke-dasharray=\"6 4\"/>\n";
   }
-  out += trace(f, plot.left_to_right, left_colour, "left-to-right");
-  out += trace(f, plot.right_to_left, right_colour, "right-to-left");
-  out += legend(plot);
+  if (!several) {
+    for (const SeparationSource& source : plot.sources) {
+      out += trace(f, source.left_to_right, left_colour, "left-to-right");
+      out += trace(f, source.right_to_left, right_colour, "right-to-left");
+      out += legend(source);
+    }
+    return out + "</svg>\n";
+  }
+  for (std::size_t i = 0; i < plot.sources.size(); ++i) {
+    const char* colour = source_colours[i % std::size(source_colours)];
+    const std::string column = " column-" + std::to_string(i + 1);
+    out += trace(f, plot.sources[i].left_to_right, colour, "left-to-right" + column);
+    out += trace(f, plot.sources[i].right_to_left, colour, "right-to-left" + column, true);
+  }
+  out += sources_legend(plot);
   return out + "</svg>\n";
 }
