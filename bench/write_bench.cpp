@@ -36,8 +36,11 @@ void header_and_blocks(benchmark::State& state) {
   const std::string path = scratch_path();
   for (auto _ : state) {
     OutputFile file(path);  // removed again when it goes out of scope uncommitted
-    write_wav_header(settings, file, out);
-    write_block_repeated(file, kernel, typical_seconds);
+    const WavHeader header = make_wav_header(settings.payload_bytes);
+    file.write(header.data(), header.size());
+    for (std::int32_t second = 0; second < typical_seconds; ++second) {
+      file.write(kernel.bytes.data(), kernel.bytes.size());
+    }
     out.str({});
   }
   state.SetBytesProcessed(state.iterations() * (wav_header_bytes + settings.payload_bytes));

@@ -26,6 +26,11 @@ int process_id();
 int create_exclusive(const std::string& path);
 // One write: the bytes taken, or -1 on failure.
 long write_some(int descriptor, const std::uint8_t* data, std::size_t size);
+// The descriptor of standard output.
+inline constexpr int standard_output = 1;
+// Writes all bytes, again after an interrupted or partial write: 0 when done, else the errno
+// reason (ENOSPC for a write that took nothing, EPIPE for a reader that went away).
+int write_all(int descriptor, const std::uint8_t* data, std::size_t size);
 // Closes a file from create_exclusive; -1 on failure.
 int close_file(int descriptor);
 // Moves `from` onto `to`, replacing `to`; false on failure.

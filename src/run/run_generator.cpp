@@ -1,16 +1,14 @@
 #include "run/run_generator.h"
 
-#include <algorithm>
-
 #include "core/console.h"
 #include "os/app_paths.h"
 #include "run/dialogue.h"
 #include "run/output_names.h"
 #include "run/settings_file.h"
+#include "run/write_signal.h"
 #include "synth/kernel_build.h"
 #include "synth/quantiser.h"
 #include "wav/output_file.h"
-#include "wav/wav_writer.h"
 
 namespace mpx {
 namespace {
@@ -59,19 +57,14 @@ void run_generator(GeneratorSettings& settings, std::string_view program_path, s
 
   make_output_names(settings, out);
   OutputFile file(settings.full_path);
-  write_wav_header(settings, file, out);
+  print(out, "Payload to write = %lu\n", static_cast<unsigned long>(settings.payload_bytes));
+  const SignalProgress progress = {[&] { announce_kernel(settings, out); },
+                                   [&](std::int32_t second) {
+                                     print(out, "%3ld\n", static_cast<long>(second));
+                                     require_console(out);
+                                   }};
+  write_signal(settings, build, kernel, file, progress);
 
-  const std::size_t first_block_written = write_lead_in_during_build(settings, build, kernel, file);
-  settings.time_accumulator = build.finish();
-  announce_kernel(settings, out);
-  for (std::int32_t block = 1; block <= settings.tone_seconds; ++block) {
-    write_block_rest(file, kernel, block == 1 ? first_block_written : 0);
-    print(out, "%3ld\n", static_cast<long>(block));
-    require_console(out);
-  }
-
-  std::fill(kernel.bytes.begin(), kernel.bytes.end(), std::uint8_t{0});
-  write_block_repeated(file, kernel, settings.lead_out_seconds);
   // A console that cannot be written fails the run while nothing is replaced yet. "Track
   // finished" follows the rename, so it is never shown for a file that is not in place.
   require_console(out);

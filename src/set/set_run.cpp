@@ -20,18 +20,10 @@
 #include "set/output_folder.h"
 #include "set/signal_writer.h"
 #include "wav/output_file.h"
+#include "wav/standard_output.h"
 
 namespace mpx {
 namespace {
-
-class FileSink : public ByteSink {
- public:
-  explicit FileSink(OutputFile& file) : file_(file) {}
-  void write(const std::uint8_t* data, std::size_t size) override { file_.write(data, size); }
-
- private:
-  OutputFile& file_;
-};
 
 std::string describe(const GeneratorSettings& settings, std::uint64_t bytes) {
   if (is_check_mode(settings)) {
@@ -234,8 +226,7 @@ void write_checked_files(std::vector<GeneratorSettings>& files, bool is_set,
       PendingDigest& slot = pending[k % 2] ? *pending[k % 2] : pending[k % 2].emplace();
       if (k >= 2) manifest[k - 2].sha256_hex = taken_digest(slot);
       OutputFile file(settings.full_path);
-      FileSink sink(file);
-      const std::uint64_t bytes = write_signal(settings, slot.kernel, sink);
+      const std::uint64_t bytes = write_entry_file(settings, slot.kernel, file);
       announce(log, settings.full_path + ": " + describe(settings, bytes));
       if (is_set && k == 0) remove_old_manifest({json_path, playlist_path});
       file.commit();
@@ -283,7 +274,7 @@ void write_to_standard_output(const GeneratorSettings& base, const SetEntry& ent
   std::optional<std::string> warning;
   try {
     KernelBuffer kernel;
-    bytes = write_signal(settings, kernel, sink);
+    bytes = write_entry_file(settings, kernel, sink);
     warning = clipping_warning(settings, kernel);
   } catch (const std::bad_alloc&) {
     throw RunError("out of memory while writing standard output");

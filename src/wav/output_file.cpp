@@ -38,16 +38,9 @@ void OutputFile::discard() noexcept {
 }
 
 void OutputFile::write(const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const long written = file_ops::write_some(descriptor_, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int reason = written < 0 ? errno : ENOSPC;
-      throw RunError(format("cannot write output file '%s': %s", final_path_.c_str(),
-                            os_reason(reason).c_str()));
-    }
-    data += written;
-    size -= static_cast<std::size_t>(written);
+  if (const int reason = file_ops::write_all(descriptor_, data, size)) {
+    throw RunError(format("cannot write output file '%s': %s", final_path_.c_str(),
+                          os_reason(reason).c_str()));
   }
 }
 
