@@ -27,10 +27,10 @@ TREES = {
             "main": ["core", "os", "synth", "wav", "run"],
         },
     },
-    # Text formats both programs share: standard C++ only, nothing of either program.
+    # What the programs share that is no signal code: text formats and the Windows start.
     "lib": {
         "top_level": "formats",
-        "allowed": {"formats": []},
+        "allowed": {"formats": [], "platform": []},
     },
     # The analyser: system calls, reading a file, measuring it, reporting, the command line.
     # The files directly in mpxcheck/src are small helpers every layer may use.
@@ -47,8 +47,8 @@ TREES = {
     },
 }
 
-# Formats both programs share (no signal code), usable from any layer of either tree.
-SHARED = "formats"
+# What both programs share (no signal code), usable from any layer of either tree.
+SHARED = ("formats", "platform")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -83,7 +83,7 @@ def main() -> int:
                 if not match:
                     continue
                 header = match.group(1)
-                if header.startswith(SHARED + "/") and (ROOT / "lib" / header).exists():
+                if header.split("/")[0] in SHARED and (ROOT / "lib" / header).exists():
                     continue
                 target = included_layer(tree, header)
                 if target is None:

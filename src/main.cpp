@@ -3,6 +3,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "core/console.h"
 #include "core/generator_settings.h"
@@ -11,6 +12,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "platform/windows_console.h"
 #endif
 
 namespace {
@@ -61,21 +64,13 @@ void wait_for_enter() {
 
 // Wide start arguments, so a program folder with non-ASCII characters reaches us intact.
 int wmain(int argc, wchar_t** argv) {
-  // Our text is UTF-8 (folder names included); the console is told so, and given back its own
-  // code page on the way out, as the operator's window outlives the program.
-  const UINT operator_code_page = GetConsoleOutputCP();
-  SetConsoleOutputCP(CP_UTF8);
-  std::string program_path;
-  if (argc > 0) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, argv[0], -1, nullptr, 0, nullptr, nullptr);
-    if (length > 1) {
-      program_path.resize(static_cast<std::size_t>(length - 1));
-      WideCharToMultiByte(CP_UTF8, 0, argv[0], -1, program_path.data(), length, nullptr, nullptr);
-    }
+  int status = 0;
+  {
+    const mpx::Utf8Console console;
+    const std::vector<std::string> arguments = mpx::utf8_arguments(argc, argv);
+    status = run(arguments.empty() ? std::string() : arguments.front());
+    if (console_window_is_ours_alone()) wait_for_enter();
   }
-  const int status = run(program_path);
-  if (console_window_is_ours_alone()) wait_for_enter();
-  if (operator_code_page != 0) SetConsoleOutputCP(operator_code_page);
   return status;
 }
 #else

@@ -15,7 +15,7 @@
 #include "os/file_ops.h"
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "platform/windows_console.h"
 #endif
 
 namespace {
@@ -72,27 +72,13 @@ int run(const std::string& program_path, const std::vector<std::string>& argumen
 }  // namespace
 
 #if defined(_WIN32)
-namespace {
-std::string utf8_from_wide(const wchar_t* text) {
-  std::string out;
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (length > 1) {
-    out.resize(static_cast<std::size_t>(length - 1));
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
-  }
-  return out;
-}
-}  // namespace
-
 // Wide arguments, so folder and file names outside ASCII reach us intact (as UTF-8).
 int wmain(int argc, wchar_t** argv) {
-  const UINT operator_code_page = GetConsoleOutputCP();
-  SetConsoleOutputCP(CP_UTF8);
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
-  const int status = run(argc > 0 ? utf8_from_wide(argv[0]) : std::string(), arguments);
-  if (operator_code_page != 0) SetConsoleOutputCP(operator_code_page);
-  return status;
+  const mpx::Utf8Console console;
+  std::vector<std::string> arguments = mpx::utf8_arguments(argc, argv);
+  const std::string program_path = arguments.empty() ? std::string() : arguments.front();
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  return run(program_path, arguments);
 }
 #else
 int main(int argc, char** argv) {

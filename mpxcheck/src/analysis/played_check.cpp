@@ -86,8 +86,9 @@ std::vector<std::string> pair_with_played(std::span<ToneStretch> tones,
   std::vector<std::string> problems;
   if (played.size() != tones.size()) {
     problems.push_back(
-        format_text("%s lists %zu tone files, the recording holds %zu tone stretches",
-                    source.c_str(), played.size(), tones.size()));
+        format_text("%s lists %llu tone files, the recording holds %llu tone stretches",
+                    source.c_str(), static_cast<unsigned long long>(played.size()),
+                    static_cast<unsigned long long>(tones.size())));
     return problems;
   }
   for (std::size_t i = 0; i < tones.size(); ++i) {

@@ -25,7 +25,7 @@
 #include "reporting/svg_plot.h"
 
 #if defined(_WIN32)
-#include "os/windows_console.h"
+#include "platform/windows_console.h"
 #endif
 
 namespace {
@@ -210,8 +210,10 @@ int start(const std::vector<std::string>& arguments) {
 #if defined(_WIN32)
 // Wide start arguments, so that file names outside the system's 8-bit code page arrive intact.
 int wmain(int argc, wchar_t** argv) {
-  const Utf8Console console;
-  return start(utf8_arguments(argc, argv));
+  const mpx::Utf8Console console;
+  std::vector<std::string> arguments = mpx::utf8_arguments(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());  // the program's own path
+  return start(arguments);
 }
 #else
 int main(int argc, char** argv) { return start({argv + (argc > 0 ? 1 : 0), argv + argc}); }

@@ -52,8 +52,8 @@ std::string played_report_text(const AlignmentOutcome& outcome) {
   }
   if (clock_shown(outcome)) {
     const double ppm = std::round(outcome.clock->ppm * 10.0) / 10.0;
-    out += format_text("recorder clock: %+.1f ppm against %zu played tone%s%s\n", ppm + 0.0,
-                       outcome.clock->tone_count, outcome.clock->tone_count == 1 ? "" : "s",
+    out += format_text("recorder clock: %+.1f ppm against %llu played tone%s%s\n", ppm + 0.0,
+                       static_cast<unsigned long long>(outcome.clock->tone_count), outcome.clock->tone_count == 1 ? "" : "s",
                        ppm > 0   ? " (recorder fast)"
                        : ppm < 0 ? " (recorder slow)"
                                  : "");

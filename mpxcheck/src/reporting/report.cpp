@@ -69,9 +69,9 @@ void clipping_line(Lines& out) {
   const double clipped = out[Key::clipped_percent_of_time];
   out.add("clipping", clipped > 0
                           ? format_text("the recording clipped: %.3g %% of the time at full scale "
-                                        "(%zu or more samples in a row at the format's largest or "
+                                        "(%d or more samples in a row at the format's largest or "
                                         "smallest code)",
-                                        clipped, clip_run_samples)
+                                        clipped, static_cast<int>(clip_run_samples))
                           : std::string("none"));
 }
 

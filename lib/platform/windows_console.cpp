@@ -1,7 +1,8 @@
-#include "os/windows_console.h"
+#include "platform/windows_console.h"
 
 #include <windows.h>
 
+namespace mpx {
 namespace {
 
 std::string utf8_from_wide(const wchar_t* text) {
@@ -16,7 +17,7 @@ std::string utf8_from_wide(const wchar_t* text) {
 
 std::vector<std::string> utf8_arguments(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
+  for (int i = 0; i < argc; ++i) arguments.push_back(utf8_from_wide(argv[i]));
   return arguments;
 }
 
@@ -27,3 +28,5 @@ Utf8Console::Utf8Console() : operator_code_page_(GetConsoleOutputCP()) {
 Utf8Console::~Utf8Console() {
   if (operator_code_page_ != 0) SetConsoleOutputCP(operator_code_page_);
 }
+
+}  // namespace mpx

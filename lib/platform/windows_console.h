@@ -1,9 +1,13 @@
+// The Windows start of every program here: wmain's wide arguments as UTF-8, and a console told
+// that our output is UTF-8 while the program runs.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The program's start arguments, from wmain's wide strings, as UTF-8.
+namespace mpx {
+
+// All start arguments, the program's path first, from wmain's wide strings, as UTF-8.
 std::vector<std::string> utf8_arguments(int argc, wchar_t** argv);
 
 // Tells the console that our output is UTF-8 while the program runs, and gives the operator's
@@ -18,3 +22,5 @@ class Utf8Console {
  private:
   unsigned operator_code_page_ = 0;
 };
+
+}  // namespace mpx
