@@ -51,3 +51,12 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
   }
   return analysis;
 }
+
+void forget_spectra(Analysis& analysis) {
+  // Assigning an empty vector gives its memory back; clear() would keep it.
+  if (analysis.multiplex) analysis.multiplex->spectrum.amplitude = {};
+  if (analysis.calibration) {
+    analysis.calibration->pilot_spectrum.amplitude = {};
+    analysis.calibration->subcarrier_spectrum.amplitude = {};
+  }
+}

@@ -38,3 +38,7 @@ struct Analysis {
 // Reads and measures `path` in one pass over its samples, then reads back only the few seconds
 // it analyses. Throws CheckError with the reason when the file cannot be analysed.
 Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request);
+
+// Frees the spectra an analysis keeps for a spectrum plot (a few hundred KiB at 192 kHz), so that a
+// run over many files holds only the figures it reports.
+void forget_spectra(Analysis& analysis);
