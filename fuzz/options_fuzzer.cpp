@@ -12,6 +12,7 @@
 #include "constants.h"
 #include "fuzz_checks.h"
 #include "main/options.h"
+#include "reporting/utf8_text.h"
 #include "set/set_options.h"
 
 namespace {
@@ -22,11 +23,14 @@ bool within(std::optional<double> value, double lowest, double highest) {
   return !value || (std::isfinite(*value) && *value >= lowest && *value <= highest);
 }
 
-// The message names one of the option words (up to its '='), or the command as a whole.
+// The message names one of the option words (up to its '='; control characters shown as U+FFFD),
+// or the command as a whole.
 bool names_a_word(const std::string& message, const std::vector<std::string>& words) {
   for (const std::string& word : words) {
     const std::string name = word.substr(0, word.find('='));
-    if (name.size() > 1 && name[0] == '-' && fuzz::contains(message, name)) return true;
+    if (name.size() > 1 && name[0] == '-' && fuzz::contains(message, shown_text(name))) {
+      return true;
+    }
   }
   return message == "no input file given" ||
          fuzz::starts_with(message, "--settings and --manifest both name");
@@ -38,7 +42,7 @@ void check_mpxcheck(const std::vector<std::string>& words) {
     options = parse_options(words);
   } catch (const CheckError& error) {
     const std::string message = error.what();
-    require(!message.empty() && message.find('\n') == std::string::npos);
+    require(!message.empty() && message == shown_text(message));
     require(names_a_word(message, words));
     return;
   }

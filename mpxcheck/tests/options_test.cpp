@@ -98,6 +98,15 @@ const std::vector<OptionCase> option_cases = {
     {"channel_without_value", {"a.wav", "--channel"}, "--channel needs a value"},
     {"unknown_option", {"a.wav", "--verbose"}, "unknown option '--verbose'"},
     {"json_with_value", {"a.wav", "--json=yes"}, "unknown option '--json=yes'"},
+    // A word holding a line end and an escape sequence is shown without them: the message stays
+    // one line and cannot drive the terminal.
+    {"unknown_option_with_control_characters",
+     {"a.wav", "--x\n\x1b[2J"},
+     "unknown option '--x\xef\xbf\xbd\xef\xbf\xbd[2J'"},
+    {"number_with_control_characters",
+     {"a.wav", "--deviation-khz", "7\r5"},
+     "--deviation-khz needs a number, not '7\xef\xbf\xbd"
+     "5'"},
     // A floor below 0 dB or not a number, a reference frequency of 0 Hz or not a number.
     {"negative_floor",
      {"a.wav", "--min-separation", "-3"},

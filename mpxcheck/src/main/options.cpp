@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "check_error.h"
+#include "reporting/utf8_text.h"
 #include "text_format.h"
 
 namespace {
@@ -13,7 +14,7 @@ int parse_channel(const std::string& text) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, channel);
   if (result.ec != std::errc{} || result.ptr != end || channel < 1) {
-    throw CheckError("--channel needs a channel number from 1 up, not '" + text + "'");
+    throw CheckError("--channel needs a channel number from 1 up, not '" + shown_text(text) + "'");
   }
   return channel;
 }
@@ -23,7 +24,7 @@ double parse_number(const std::string& option, const std::string& text) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   if (result.ec != std::errc{} || result.ptr != end || !std::isfinite(value)) {
-    throw CheckError(option + " needs a number, not '" + text + "'");
+    throw CheckError(option + " needs a number, not '" + shown_text(text) + "'");
   }
   return value;
 }
@@ -65,7 +66,7 @@ double number_in(const OptionWord& option, const NumberRange& range) {
   if (value < range.lowest || value > range.highest) {
     throw CheckError(option.name + " needs " + range.what + " from " + range_text(range.lowest) +
                      " to " + range_text(range.highest) + " " + range.unit + ", not '" +
-                     *option.value + "'");
+                     shown_text(*option.value) + "'");
   }
   return value;
 }
@@ -123,7 +124,7 @@ Options parse_options(std::span<const std::string> arguments) {
       } else if (option.name == "--json" && !option.value) {
         options.json = true;
       } else {
-        throw CheckError("unknown option '" + word + "'");
+        throw CheckError("unknown option '" + shown_text(word) + "'");
       }
       continue;
     }

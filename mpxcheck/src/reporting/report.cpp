@@ -84,12 +84,14 @@ std::string multiplex_text(const Figures& figures, double full_deviation_khz) {
   out.add_level("residual 38 kHz carrier", Key::residual_38k_percent);
   out.add_level("composite peak", Key::composite_peak_percent);
   const double window_s = out[Key::mpx_power_window_s];
-  out.add("MPX power", format_text("%+.2f dBr", out[Key::mpx_power_max_dbr]) +
-                           (window_s < mpx_power_window_s
-                                ? format_text(" (whole file, %.3f s: shorter than %.0f s)",
-                                              window_s, mpx_power_window_s)
-                                : format_text(" (loudest %.0f s, from %.0f s)", window_s,
-                                              out[Key::mpx_power_max_start_s])));
+  const std::optional<double> power_dbr = figures[Key::mpx_power_max_dbr];
+  out.add(
+      "MPX power",
+      (power_dbr ? format_text("%+.2f dBr", *power_dbr) : "n/a (beyond what can be computed)") +
+          (window_s < mpx_power_window_s ? format_text(" (whole file, %.3f s: shorter than %.0f s)",
+                                                       window_s, mpx_power_window_s)
+                                         : format_text(" (loudest %.0f s, from %.0f s)", window_s,
+                                                       out[Key::mpx_power_max_start_s])));
   out.add("peak deviation", format_text("%.2f kHz (100 %% = %.2f kHz)",
                                         out[Key::peak_deviation_khz], full_deviation_khz));
   out.add("overdeviation",
