@@ -23,12 +23,13 @@ bool within(std::optional<double> value, double lowest, double highest) {
   return !value || (std::isfinite(*value) && *value >= lowest && *value <= highest);
 }
 
-// The message names one of the option words (up to its '='; control characters shown as U+FFFD),
-// or the command as a whole.
+// The message names one of the option words, whole or up to its '=' (control characters shown
+// as U+FFFD), or the command as a whole.
 bool names_a_word(const std::string& message, const std::vector<std::string>& words) {
   for (const std::string& word : words) {
+    if (word.size() < 2 || word[0] != '-') continue;
     const std::string name = word.substr(0, word.find('='));
-    if (name.size() > 1 && name[0] == '-' && fuzz::contains(message, shown_text(name))) {
+    if (fuzz::contains(message, shown_text(word)) || fuzz::contains(message, shown_text(name))) {
       return true;
     }
   }

@@ -24,6 +24,11 @@ void check_accepted(const PlayedSettings& played, const std::string& where) {
   require(std::isfinite(played.trim.amplitude_correction));
 }
 
+// Within half a unit of the sixth decimal printed, allowing for the double's own rounding.
+bool printed_alike(double read_back, double value) {
+  return std::abs(read_back - value) <= 5e-7 + std::abs(value) * 1e-15;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const PlayedSettings again = settings_from_text(settings_line(played, played.trim) + "\n", where);
   require(again.leading_fields == played.leading_fields);
-  require(std::abs(again.trim.phase_correction_rad - played.trim.phase_correction_rad) <= 5e-7);
-  require(std::abs(again.trim.amplitude_correction - played.trim.amplitude_correction) <= 5e-7);
+  require(printed_alike(again.trim.phase_correction_rad, played.trim.phase_correction_rad));
+  require(printed_alike(again.trim.amplitude_correction, played.trim.amplitude_correction));
   return 0;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// True when standard output is the file `path` names (the same file, however reached: a
-// symbolic or hard link too). False when it is not or cannot be told.
+// True when standard output is the regular file `path` names (the same file, however reached: a
+// symbolic or hard link too). False when it is not, is no regular file, or cannot be told.
 bool standard_output_is(const std::filesystem::path& path);
 
 // Writes `text` to standard output and flushes it; the system's reason when that failed (a
