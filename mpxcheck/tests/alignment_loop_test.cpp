@@ -176,7 +176,16 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
     arguments.insert(arguments.end(), more.begin(), more.end());
     const RunResult run = run_mpxcheck(arguments, scratch);
     EXPECT_EQ(run.exit_status, expected_exit) << run.err << run.out;
-    EXPECT_EQ(run.err, "");
+    if (c.played_from == PlayedFrom::manifest_beside) {
+      // A recording of the set is not itself one of the set's files: its corrections are taken,
+      // and mpxcheck says that the manifest does not list the recording.
+      const std::string warning =
+          "mpxcheck: warning: " + (scratch / "set.json").string() + ": does not list '";
+      EXPECT_EQ(run.err.rfind(warning, 0), 0u) << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
     try {
       return parse_json(run.out);
     } catch (const std::exception& error) {

@@ -53,10 +53,12 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
 }
 
 void forget_spectra(Analysis& analysis) {
-  // Assigning an empty vector gives its memory back; clear() would keep it.
-  if (analysis.multiplex) analysis.multiplex->spectrum.amplitude = {};
+  // Swapped with an empty vector to give the memory back: clear(), and assigning {} (which takes
+  // the initializer-list overload), keep the capacity.
+  const auto release = [](Spectrum& spectrum) { std::vector<double>().swap(spectrum.amplitude); };
+  if (analysis.multiplex) release(analysis.multiplex->spectrum);
   if (analysis.calibration) {
-    analysis.calibration->pilot_spectrum.amplitude = {};
-    analysis.calibration->subcarrier_spectrum.amplitude = {};
+    release(analysis.calibration->pilot_spectrum);
+    release(analysis.calibration->subcarrier_spectrum);
   }
 }
