@@ -4,6 +4,15 @@
 # times and mpxcheck run over 1, 10, 100 and 1000 of them under /usr/bin/time -v; the growth per
 # file is the difference between the last two runs over the files between them.
 #
+# Measured on the 2-core test machine (loaded by other builds, so the times are long), 5 s files:
+#      1 files: maximum resident set    23.7 MiB, 0:00.61 elapsed
+#     10 files: maximum resident set    23.6 MiB, 0:05.96 elapsed
+#    100 files: maximum resident set    23.8 MiB, 1:09.59 elapsed
+#   1000 files: maximum resident set    24.7 MiB, 12:55.61 elapsed
+#   growth from 100 to 1000 files: 1.0 KiB per file (the tones' figures and the file names)
+# Before the spectra of files not plotted were freed, each file kept its 65536-point spectrum
+# (256 KiB): 19.4 MiB over 10 files and 41.5 MiB over 100 (1.5 s files), 252 KiB per file.
+#
 # Usage: bench/mpxcheck_many_files.sh [PARENT_FOLDER]   (default /tmp; a few MB needed)
 # Environment: MPXCHECK, MPXTONE (default build/release/mpxcheck/mpxcheck, build/release/mpxtone).
 set -euo pipefail
