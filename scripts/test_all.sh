@@ -18,14 +18,26 @@ cmake --preset asan -DMPXTONE_WERROR=ON
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
-echo "== fuzzing the dialogue and the Settings reader for ${FUZZ_SECONDS:-60} s"
+# Every reader of outside input has a target; each runs FUZZ_SECONDS (default 30 s, about three
+# minutes in all) from its seed inputs in fuzz/corpus (the dialogue's) or fuzz/seeds/<target>.
+fuzz_seconds=${FUZZ_SECONDS:-30}
+echo "== fuzzing every reader of outside input, ${fuzz_seconds} s each"
 cmake --preset fuzz -DMPXTONE_WERROR=ON
 cmake --build --preset fuzz -j "$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-cp fuzz/corpus/* "$corpus"/
-build/fuzz/fuzz/input_fuzzer -max_total_time="${FUZZ_SECONDS:-60}" -print_final_stats=1 \
-  "$corpus" 2>&1 | tail -n 15
+for target in input_fuzzer manifest_fuzzer played_settings_fuzzer riff_fuzzer set_file_fuzzer \
+  options_fuzzer; do
+  mkdir -p "$corpus/$target"
+  if [ "$target" = input_fuzzer ]; then
+    cp fuzz/corpus/* "$corpus/$target"/
+  else
+    cp fuzz/seeds/"$target"/* "$corpus/$target"/
+  fi
+  echo "-- $target"
+  build/fuzz/fuzz/"$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 \
+    "$corpus/$target" 2>&1 | tail -n 15
+done
 
 echo "== benchmarks build"
 cmake --preset bench -DMPXTONE_WERROR=ON

@@ -180,6 +180,8 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
     arguments.insert(arguments.end(), more.begin(), more.end());
     const RunResult run = run_mpxcheck(arguments, scratch);
     EXPECT_EQ(run.exit_status, expected_exit) << run.err << run.out;
+    // A recording of the set is not itself one of the set's files: the manifest's files are
+    // held against its tones, without a warning.
     EXPECT_EQ(run.err, "");
     try {
       return parse_json(run.out);

@@ -161,3 +161,47 @@ INSTANTIATE_TEST_SUITE_P(Inputs, UnreadableFileTest, ::testing::ValuesIn(unreada
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+// Under a limit on address space (ulimit -v) too small for the analysis, mpxcheck ends with one
+// line naming the file and "out of memory", never by a signal (FFTW aborts when its own
+// allocations fail). The limits swept run from one too small to start the program to one that
+// lets it finish, so the sweep crosses every allocation of the analysis.
+TEST(BadFileTest, OutOfMemoryNamesTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs far more address space than any limit tried here";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer needs far more address space than any limit tried here";
+#endif
+#endif
+  if (python_exe.empty()) GTEST_SKIP() << "no python3 with numpy to write test files";
+  if (mpxcheck_exe.ends_with(".exe"))
+    GTEST_SKIP() << "ulimit -v limits the emulator, not the program";
+  ScratchDir scratch;
+  const auto file = scratch / "left.wav";
+  ASSERT_TRUE(make_test_file(file, {}, scratch));
+  constexpr int lowest_kib = 8 * 1024;
+  constexpr int highest_kib = 48 * 1024;
+  constexpr int step_kib = 1024;
+  int out_of_memory = 0;
+  int finished = 0;
+  for (int limit = lowest_kib; limit <= highest_kib; limit += step_kib) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(limit));
+    const RunResult run = run_program(
+        {"/bin/sh", "-c", "ulimit -v " + std::to_string(limit) + " && exec \"$0\" \"$@\"",
+         mpxcheck_exe, file.string()},
+        scratch);
+    if (run.exit_status == 127) continue;  // the loader could not map the libraries: not started
+    if (run.exit_status == 2) {
+      EXPECT_EQ(run.err, "mpxcheck: error: " + file.string() + ": out of memory\n");
+      EXPECT_EQ(run.out, "");
+      ++out_of_memory;
+    } else {
+      EXPECT_EQ(run.exit_status, 0) << run.err;
+      EXPECT_NE(run.out.find("\nverdict: pass\n"), std::string::npos) << run.out;
+      ++finished;
+    }
+  }
+  EXPECT_GT(out_of_memory, 0) << "no limit was too small: lower lowest_kib";
+  EXPECT_GT(finished, 0) << "no limit was large enough: raise highest_kib";
+}

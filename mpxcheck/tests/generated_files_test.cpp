@@ -277,6 +277,21 @@ TEST_F(GeneratedFileTest, AbsurdFiguresPrintInFull) {
           "\nverdict: fail \\(peak deviation [0-9]{302}\\.[0-9]{2} kHz \\([0-9]{303}\\.[0-9]{3} "
           "% of 75 kHz\\) above 75 kHz\\)\n")))
       << run.out;
+  // The spike's square overflows a double: the MPX power is not a figure, and no report, JSON or
+  // power plot shows a non-finite one (inf, nan) in its place.
+  EXPECT_NE(run.out.find("\nMPX power: n/a (beyond what can be computed)"), std::string::npos)
+      << run.out;
+  const auto plot = scratch / "power.svg";
+  const RunResult limited =
+      run_mpxcheck({file.string(), "--power-limit", "0", "--plot-power", plot.string()}, scratch);
+  EXPECT_EQ(limited.exit_status, 1);
+  EXPECT_NE(limited.out.find("MPX power beyond what can be computed, above the limit of +0.00 dBr"),
+            std::string::npos)
+      << limited.out;
+  const RunResult json = run_mpxcheck({file.string(), "--json"}, scratch);
+  for (const std::string& text : {run.out, limited.out, json.out, read_file(plot)}) {
+    EXPECT_FALSE(std::regex_search(text, std::regex("\\b(inf|nan)\\b", std::regex::icase))) << text;
+  }
 }
 
 }  // namespace

@@ -27,6 +27,17 @@ TEST(JsonReader, ReadsNestedValues) {
   EXPECT_TRUE(root.find("empty")->fields.empty());
 }
 
+// Well-formed text at the edges of what is refused: a lone 0, 0 with a fraction, and UTF-8 of
+// two, three and four bytes kept as written.
+TEST(JsonReader, ReadsZerosAndUtf8AtTheEdges) {
+  const JsonNode root = parse_json("[0, -0.5, 0e1, \"\xc3\xa9\xe2\x82\xac\xf4\x8f\xbf\xbf\"]");
+  ASSERT_EQ(root.items.size(), 4u);
+  EXPECT_EQ(root.items[0].number, 0);
+  EXPECT_EQ(root.items[1].number, -0.5);
+  EXPECT_EQ(root.items[2].number, 0);
+  EXPECT_EQ(root.items[3].text, "\xc3\xa9\xe2\x82\xac\xf4\x8f\xbf\xbf");
+}
+
 TEST(JsonReader, RefusesMalformedText) {
   struct Row {
     const char* name;
@@ -55,6 +66,18 @@ TEST(JsonReader, RefusesMalformedText) {
       {"huge", "1e999", "number out of range"},
       // Half of a surrogate pair.
       {"lone_surrogate", "\"\\ud83d\"", "unpaired surrogate"},
+      // The same key twice: readers differ on which counts, so neither does.
+      {"duplicate_key", "{\"file\": \"a\", \"file\": \"b\"}", "byte 14: duplicate key \"file\""},
+      // Bytes that are not UTF-8 inside a string: a lone continuation byte, a cut-off sequence,
+      // an overlong '/', an encoded surrogate and a code point above U+10FFFF.
+      {"lone_continuation", "\"a\x80\"", "byte 2: invalid UTF-8"},
+      {"cut_sequence", "\"\xc3\"", "byte 1: invalid UTF-8"},
+      {"overlong", "\"\xc0\xaf\"", "byte 1: invalid UTF-8"},
+      {"encoded_surrogate", "\"\xed\xa0\x80\"", "byte 1: invalid UTF-8"},
+      {"above_unicode", "\"\xf4\x90\x80\x80\"", "byte 1: invalid UTF-8"},
+      // Leading zeros, which some readers take as octal.
+      {"leading_zero", "[012]", "byte 1: leading zero"},
+      {"negative_leading_zero", "-00.5", "byte 1: leading zero"},
       // Nesting deeper than any manifest.
       {"deep", std::string(100, '[') + std::string(100, ']'), "nested too deeply"},
   };

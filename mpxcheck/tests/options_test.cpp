@@ -105,7 +105,24 @@ const std::vector<OptionCase> option_cases = {
     // Errors.
     {"deviation_zero",
      {"a.wav", "--deviation-khz", "0"},
-     "--deviation-khz needs a deviation above 0 kHz"},
+     "--deviation-khz needs a deviation from 1 to 1000 kHz, not '0'"},
+    // Values whose figures would not be finite or would run to hundreds of digits: a deviation
+    // of 1e300 kHz puts the MPX power at -inf dBr, one of 1e-300 kHz at +inf.
+    {"deviation_huge",
+     {"a.wav", "--deviation-khz", "1e300"},
+     "--deviation-khz needs a deviation from 1 to 1000 kHz, not '1e300'"},
+    {"deviation_tiny",
+     {"a.wav", "--deviation-khz=1e-300"},
+     "--deviation-khz needs a deviation from 1 to 1000 kHz, not '1e-300'"},
+    {"power_limit_huge",
+     {"a.wav", "--power-limit", "-1e300"},
+     "--power-limit needs an MPX power limit from -100 to 100 dBr, not '-1e300'"},
+    {"floor_above_ceiling",
+     {"a.wav", "--min-separation", "201"},
+     "--min-separation needs a separation from 0 to 200 dB, not '201'"},
+    {"reference_huge",
+     {"a.wav", "--reference-hz", "1e300"},
+     "--reference-hz needs a frequency from 0.001 to 100000 Hz, not '1e300'"},
     {"deviation_text",
      {"a.wav", "--deviation-khz", "75k"},
      "--deviation-khz needs a number, not '75k'"},
@@ -117,16 +134,25 @@ const std::vector<OptionCase> option_cases = {
     {"channel_without_value", {"a.wav", "--channel"}, "--channel needs a value"},
     {"unknown_option", {"a.wav", "--verbose"}, "unknown option '--verbose'"},
     {"json_with_value", {"a.wav", "--json=yes"}, "unknown option '--json=yes'"},
+    // A word holding a line end and an escape sequence is shown without them: the message stays
+    // one line and cannot drive the terminal.
+    {"unknown_option_with_control_characters",
+     {"a.wav", "--x\n\x1b[2J"},
+     "unknown option '--x\xef\xbf\xbd\xef\xbf\xbd[2J'"},
+    {"number_with_control_characters",
+     {"a.wav", "--deviation-khz", "7\r5"},
+     "--deviation-khz needs a number, not '7\xef\xbf\xbd"
+     "5'"},
     // A floor below 0 dB or not a number, a reference frequency of 0 Hz or not a number.
     {"negative_floor",
      {"a.wav", "--min-separation", "-3"},
-     "--min-separation needs a separation from 0 dB up, not '-3'"},
+     "--min-separation needs a separation from 0 to 200 dB, not '-3'"},
     {"floor_text",
      {"a.wav", "--min-separation", "40dB"},
      "--min-separation needs a number, not '40dB'"},
     {"reference_zero",
      {"a.wav", "--reference-hz=0"},
-     "--reference-hz needs a frequency above 0 Hz, not '0'"},
+     "--reference-hz needs a frequency from 0.001 to 100000 Hz, not '0'"},
     {"reference_nan", {"a.wav", "--reference-hz=nan"}, "--reference-hz needs a number"},
     {"reference_without_value", {"a.wav", "--reference-hz"}, "--reference-hz needs a value"},
     // A part of the recording must be a real stretch of time from its start.

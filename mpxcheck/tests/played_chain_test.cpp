@@ -29,7 +29,7 @@ struct Played {
   char mode = 'L';
   double tone_hz = 1000;
   double seconds = 2;   // of tone
-  double lead_s = 0.5;  // silence before and after
+  double lead_s = 1;  // silence before and after, whole seconds as in a real set
 };
 
 // The name mpxtone gives such a file.

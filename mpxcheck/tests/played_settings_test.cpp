@@ -3,9 +3,11 @@
 #include "reading/played_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <fstream>
+#include <functional>
 
 #include "check_error.h"
 #include "reading/played_set.h"
@@ -99,6 +101,11 @@ TEST_F(PlayedSettingsTest, ReadsTheManifest) {
       write("same.json", "{\"files\": [\n  " + manifest_entry("a.wav", 0.02, 0.97) + ",\n  " +
                              manifest_entry("b.wav", 0.02, 0.97) + "\n]}\n");
   const PlayedSettings played = read_manifest(same, "recording.wav");
+  // Not listed: the corrections are taken, with a word that the file is not in the manifest.
+  EXPECT_EQ(played.warning, same.string() +
+                                ": does not list 'recording.wav'; the corrections all its files "
+                                "were made with are taken as the played ones");
+  EXPECT_EQ(read_manifest(same, "b.wav").warning, "");
   EXPECT_EQ(played.trim.phase_correction_rad, 0.02);
   EXPECT_EQ(played.trim.amplitude_correction, 0.97);
   EXPECT_EQ(settings_line(played, {-0.5, 1.25}), "sets/today 2 10 3 -0.500000 1.250000");
@@ -130,6 +137,21 @@ TEST_F(PlayedSettingsTest, RefusesUnusableManifests) {
        "\"tone_seconds\": 1, \"lead_out_seconds\": 1, \"subcarrier_phase_correction\": \"0\", "
        "\"subcarrier_amplitude_correction\": 1}]}",
        "\"subcarrier_phase_correction\" missing or not a number"},
+      // Seconds a Settings file cannot hold: a fraction, or 300 digits in the Settings line.
+      {"huge_seconds",
+       "{\"files\": [{\"file\": \"a.wav\", \"output_directory\": \"t\", \"lead_in_seconds\": "
+       "1e300, "
+       "\"tone_seconds\": 1, \"lead_out_seconds\": 1, \"subcarrier_phase_correction\": 0, "
+       "\"subcarrier_amplitude_correction\": 1}]}",
+       "\"lead_in_seconds\" is not a whole number of seconds from 0 to 2147483647"},
+      {"fraction_of_a_second",
+       "{\"files\": [{\"file\": \"a.wav\", \"output_directory\": \"t\", \"lead_in_seconds\": 1, "
+       "\"tone_seconds\": 0.5, \"lead_out_seconds\": 1, \"subcarrier_phase_correction\": 0, "
+       "\"subcarrier_amplitude_correction\": 1}]}",
+       "\"tone_seconds\" is not a whole number of seconds"},
+      // Two values for one key: which was played cannot be told.
+      {"duplicate_key", "{\"files\": [{\"file\": \"a.wav\", \"file\": \"b.wav\"}]}",
+       "bad JSON at byte 29: duplicate key \"file\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -144,6 +166,153 @@ TEST_F(PlayedSettingsTest, RefusesUnusableManifests) {
     }
   }
 }
+
+// What is not a small regular file is refused at once, as a Settings file and as a manifest: a
+// FIFO would wait for a writer for ever and /dev/zero never ends.
+struct NotAFileCase {
+  std::string name;
+  // Makes the file in `folder` and returns its path.
+  std::function<std::filesystem::path(const std::filesystem::path& folder)> make;
+  std::string settings_reason;  // after the path and ": "
+  std::string manifest_reason;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* out) { *out << c.name; }
+
+std::filesystem::path file_of(const std::filesystem::path& path, std::size_t bytes) {
+  std::ofstream(path, std::ios::binary) << std::string(bytes, ' ');
+  return path;
+}
+
+const std::vector<NotAFileCase> not_a_file_cases = {
+    {"folder",
+     [](const std::filesystem::path& folder) {
+       std::filesystem::create_directory(folder / "dir");
+       return folder / "dir";
+     },
+     "cannot read: it is a folder", "cannot read: it is a folder"},
+    // A FIFO no one writes to: opening it would wait for ever.
+    {"fifo",
+     [](const std::filesystem::path& folder) {
+       mkfifo((folder / "fifo").c_str(), 0600);
+       return folder / "fifo";
+     },
+     "cannot read: it is a FIFO", "cannot read: it is a FIFO"},
+    // A device that never ends.
+    {"endless_device",
+     [](const std::filesystem::path&) { return std::filesystem::path("/dev/zero"); },
+     "cannot read: it is a device", "cannot read: it is a device"},
+    // One byte above each limit: 64 KiB for a Settings file, 1 MiB for a manifest.
+    {"settings_limit_and_a_byte",
+     [](const std::filesystem::path& folder) { return file_of(folder / "big", 64 * 1024 + 1); },
+     "larger than 64 KiB; not a file mpxcheck reads the played Settings from",
+     "bad JSON at byte 65537: expected a value"},
+    {"manifest_limit_and_a_byte",
+     [](const std::filesystem::path& folder) { return file_of(folder / "huge", 1024 * 1024 + 1); },
+     "larger than 64 KiB; not a file mpxcheck reads the played Settings from",
+     "larger than 1024 KiB; not a file mpxcheck reads the played Settings from"},
+};
+
+class NotAFileTest : public ::testing::TestWithParam<NotAFileCase> {
+ protected:
+  ScratchDir scratch;
+};
+
+TEST_P(NotAFileTest, RefusedAtOnce) {
+  const NotAFileCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  const std::filesystem::path path = c.make(scratch.path());
+  ASSERT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path))) << "not made";
+  try {
+    read_settings_file(path);
+    ADD_FAILURE() << "accepted as Settings";
+  } catch (const CheckError& error) {
+    EXPECT_EQ(std::string(error.what()), path.string() + ": " + c.settings_reason);
+  }
+  try {
+    read_manifest(path, "a.wav");
+    ADD_FAILURE() << "accepted as a manifest";
+  } catch (const CheckError& error) {
+    EXPECT_EQ(std::string(error.what()), path.string() + ": " + c.manifest_reason);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NotAFileTest, ::testing::ValuesIn(not_a_file_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// The set.json beside a recording, read when neither --settings nor --manifest is given: one
+// that cannot be used ends the run with its reason, and one that does not list the recording is
+// held against the recording's tones.
+struct BesideCase {
+  std::string name;
+  std::function<void(const std::filesystem::path& manifest)> make;
+  int exit_status = 2;
+  std::string err;  // {m} is the manifest's path
+};
+
+void PrintTo(const BesideCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string beside_hint =
+    " (the manifest beside the recording; name the played Settings with --settings or "
+    "--manifest)";
+
+const std::vector<BesideCase> beside_cases = {
+    // A folder of that name.
+    {"folder", [](const std::filesystem::path& m) { std::filesystem::create_directory(m); }, 2,
+     "mpxcheck: error: {m}: cannot read: it is a folder" + beside_hint + "\n"},
+    // A FIFO: the run must not wait for a writer.
+    {"fifo", [](const std::filesystem::path& m) { mkfifo(m.c_str(), 0600); }, 2,
+     "mpxcheck: error: {m}: cannot read: it is a FIFO" + beside_hint + "\n"},
+    // A link to nowhere.
+    {"dangling_link",
+     [](const std::filesystem::path& m) { std::filesystem::create_symlink("absent.json", m); }, 2,
+     "mpxcheck: error: {m}: cannot open: No such file or directory" + beside_hint + "\n"},
+    // Not JSON.
+    {"not_json", [](const std::filesystem::path& m) { std::ofstream(m) << "files: a.wav\n"; }, 2,
+     "mpxcheck: error: {m}: bad JSON at byte 0: expected a value" + beside_hint + "\n"},
+    // A manifest that does not name the recording (a recording of a set never is one of its
+    // files): its files are held against the recording's tones, and the report says where they
+    // do not match, so no warning on standard error is needed.
+    {"recording_not_listed",
+     [](const std::filesystem::path& m) {
+       std::ofstream(m) << "{\"files\": [" + manifest_entry("other.wav", 0.0, 1.0) + "]}";
+     },
+     0,
+     ""},
+};
+
+class BesideTest : public ::testing::TestWithParam<BesideCase> {
+ protected:
+  ScratchDir scratch;
+};
+
+TEST_P(BesideTest, UnusableManifestIsReported) {
+  const BesideCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  if (python_exe.empty()) GTEST_SKIP() << "no python3 with numpy to write test files";
+  const auto recording = scratch / "recording.wav";
+  ASSERT_TRUE(make_test_file(recording, {}, scratch));
+  const auto manifest = scratch / "set.json";
+  c.make(manifest);
+  const RunResult run = run_mpxcheck({recording.string()}, scratch);
+  EXPECT_EQ(run.exit_status, c.exit_status);
+  std::string err = c.err;
+  if (const std::size_t at = err.find("{m}"); at != std::string::npos) {
+    err.replace(at, 3, manifest.string());
+  }
+  EXPECT_EQ(run.err, err);
+  if (c.exit_status == 2) {
+    EXPECT_EQ(run.out, "");
+  } else {
+    // Its one file is not the recording's: the report says so.
+    EXPECT_NE(run.out.find("warning: the played files do not match the recording: "),
+              std::string::npos)
+        << run.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Manifests, BesideTest, ::testing::ValuesIn(beside_cases),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -298,6 +300,115 @@ class FullDisk {
   bool mounted_ = false;
 };
 
+// Runs mpxcheck with `arguments` through the shell, its standard output redirected as
+// `redirection` says ("> /dev/full", ">&-", ">> file").
+RunResult run_mpxcheck_redirected(const std::vector<std::string>& arguments,
+                                  const std::string& redirection, const ScratchDir& folder) {
+  std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirection,
+                                      mpxcheck_exe};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_program(command, folder);
+}
+
+// Every regular file in `folder` with its bytes.
+std::map<std::string, std::string> folder_contents(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      contents[entry.path().filename().string()] = read_file(entry.path());
+  }
+  return contents;
+}
+
+// No output, plot or report, may be written over any file the run reads: the recordings, the
+// played Settings (--settings), the manifest (--manifest) or the set.json beside a recording,
+// whether named as it is or through a link. Refused before anything is read; nothing changes.
+struct OutputOverInputCase {
+  std::string name;
+  std::vector<std::string> options;  // after the recording {dir}/a.wav
+  std::string redirection;           // of standard output; empty: none
+  std::string error;                 // after "mpxcheck: error: "
+  // Makes links in the folder, beside a.wav, S (a Settings file), m.json and set.json.
+  std::function<void(const std::filesystem::path& folder)> links = [](const auto&) {};
+};
+
+void PrintTo(const OutputOverInputCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<OutputOverInputCase> output_over_input_cases = {
+    // The spectrum plot named as the played Settings.
+    {"plot_over_settings",
+     {"--settings", "{dir}/S", "--plot", "{dir}/S"},
+     "",
+     "{dir}/S: is the --settings file; the plot would overwrite it"},
+    // The power plot through a symbolic link to the manifest given.
+    {"power_plot_over_manifest_link",
+     {"--manifest", "{dir}/m.json", "--plot-power", "{dir}/link.svg"},
+     "",
+     "{dir}/link.svg: is the --manifest file; the plot would overwrite it",
+     [](const auto& folder) {
+       std::filesystem::create_symlink(folder / "m.json", folder / "link.svg");
+     }},
+    // The separation plot through a hard link to the set.json beside the recording.
+    {"separation_plot_over_manifest_beside",
+     {"--plot-separation", "{dir}/hard.svg"},
+     "",
+     "{dir}/hard.svg: is the manifest beside {dir}/a.wav; the plot would overwrite it",
+     [](const auto& folder) {
+       std::filesystem::create_hard_link(folder / "set.json", folder / "hard.svg");
+     }},
+    // The report appended to the played Settings.
+    {"report_onto_settings",
+     {"--settings", "{dir}/S"},
+     ">> {dir}/S",
+     "standard output is {dir}/S, the --settings file; the report would overwrite it"},
+    // The report appended to the recording through a hard link.
+    {"report_onto_recording_link",
+     {},
+     ">> {dir}/copy.wav",
+     "standard output is {dir}/a.wav, an input file; the report would overwrite it",
+     [](const auto& folder) {
+       std::filesystem::create_hard_link(folder / "a.wav", folder / "copy.wav");
+     }},
+    // The report appended to the set.json beside the recording.
+    {"report_onto_manifest_beside",
+     {},
+     ">> {dir}/set.json",
+     "standard output is {dir}/set.json, the manifest beside {dir}/a.wav; the report would "
+     "overwrite it"},
+};
+
+class OutputOverInputTest : public PlotTest,
+                            public ::testing::WithParamInterface<OutputOverInputCase> {};
+
+TEST_P(OutputOverInputTest, RefusedBeforeReadingAndNothingChanges) {
+  const OutputOverInputCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  const std::filesystem::path dir = scratch.path();
+  ASSERT_TRUE(make_test_file(dir / "a.wav", {}, scratch));
+  std::ofstream(dir / "S") << "tracks 2 30 2 0.0 1.0\n";
+  const std::string manifest =
+      "{\"files\": [{\"file\": \"a.wav\", \"output_directory\": \"t\", \"lead_in_seconds\": 2, "
+      "\"tone_seconds\": 30, \"lead_out_seconds\": 2, \"subcarrier_phase_correction\": 0, "
+      "\"subcarrier_amplitude_correction\": 1}]}\n";
+  std::ofstream(dir / "m.json") << manifest;
+  std::ofstream(dir / "set.json") << manifest;
+  c.links(dir);
+  const std::map<std::string, std::string> before = folder_contents(dir);
+  std::vector<std::string> arguments = {(dir / "a.wav").string()};
+  for (const std::string& option : c.options) arguments.push_back(in_folder(option, dir));
+  const RunResult run =
+      c.redirection.empty()
+          ? run_mpxcheck(arguments, scratch)
+          : run_mpxcheck_redirected(arguments, in_folder(c.redirection, dir), scratch);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "mpxcheck: error: " + in_folder(c.error, dir) + "\n");
+  EXPECT_TRUE(folder_contents(dir) == before) << "a file changed, appeared or went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, OutputOverInputTest, ::testing::ValuesIn(output_over_input_cases),
+                         [](const auto& info) { return info.param.name; });
+
 // A plot that cannot be written: the report is printed all the same, then the plot's error with
 // the system's reason; an earlier plot stays as it was and no temporary file is left behind.
 struct PlotFailureCase {
@@ -352,6 +463,50 @@ TEST_P(PlotFailureTest, ReportsThenFailsAndKeepsTheEarlierPlot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Plots, PlotFailureTest, ::testing::ValuesIn(plot_failure_cases),
+                         [](const auto& info) { return info.param.name; });
+
+// A report that cannot be written ends the run with exit status 2 and the system's reason, as a
+// plot does: standard output closed, a device that is always full, a disk that fills up.
+struct ReportFailureCase {
+  std::string name;
+  std::string redirection;  // of standard output; {dir} is the scratch folder
+  std::string reason;
+  bool full_disk = false;  // {dir}/full is a one-page tmpfs, already full
+};
+
+void PrintTo(const ReportFailureCase& c, std::ostream* out) { *out << c.name; }
+
+const std::vector<ReportFailureCase> report_failure_cases = {
+    {"closed", ">&-", "Bad file descriptor"},
+    {"dev_full", "> /dev/full", "No space left on device"},
+    {"disk_full", "> {dir}/full/report.txt", "No space left on device", true},
+};
+
+class ReportFailureTest : public PlotTest,
+                          public ::testing::WithParamInterface<ReportFailureCase> {};
+
+TEST_P(ReportFailureTest, ExitsWithTheReason) {
+  const ReportFailureCase& c = GetParam();
+  SCOPED_TRACE(c.name);
+  const auto input = scratch / "left.wav";
+  ASSERT_TRUE(make_test_file(input, {}, scratch));
+  std::optional<FullDisk> disk;
+  if (c.full_disk) {
+    disk.emplace(scratch / "full");
+    if (!disk->mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (not root?)";
+    std::ofstream(scratch / "full" / "filler", std::ios::binary) << std::string(4096, 'x');
+  }
+  for (const bool json : {false, true}) {
+    std::vector<std::string> arguments = {input.string()};
+    if (json) arguments.push_back("--json");
+    const RunResult run =
+        run_mpxcheck_redirected(arguments, in_folder(c.redirection, scratch.path()), scratch);
+    EXPECT_EQ(run.exit_status, 2) << (json ? "JSON" : "text");
+    EXPECT_EQ(run.err, "mpxcheck: error: cannot write the report: " + c.reason + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportFailureTest, ::testing::ValuesIn(report_failure_cases),
                          [](const auto& info) { return info.param.name; });
 
 // File names are bytes: whatever they hold, the JSON is valid UTF-8 JSON, the SVG well-formed

@@ -116,3 +116,14 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
   if (part) count_from_file_start(analysis, part->begin);
   return analysis;
 }
+
+void forget_spectra(Analysis& analysis) {
+  // Swapped with an empty vector to give the memory back: clear(), and assigning {} (which takes
+  // the initializer-list overload), keep the capacity.
+  const auto release = [](Spectrum& spectrum) { std::vector<double>().swap(spectrum.amplitude); };
+  if (analysis.multiplex) release(analysis.multiplex->spectrum);
+  if (analysis.calibration) {
+    release(analysis.calibration->pilot_spectrum);
+    release(analysis.calibration->subcarrier_spectrum);
+  }
+}

@@ -55,3 +55,7 @@ struct Analysis {
 // then reads back only the few seconds it analyses. Throws CheckError with the reason when the
 // file cannot be analysed or the part named does not lie within it.
 Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request);
+
+// Frees the spectra an analysis keeps for a spectrum plot (a few hundred KiB at 192 kHz), so that a
+// run over many files holds only the figures it reports.
+void forget_spectra(Analysis& analysis);

@@ -22,6 +22,20 @@ std::size_t bin_of(const Spectrum& spectrum, double frequency_hz) {
   return std::min(spectrum.amplitude.size() - 1, static_cast<std::size_t>(bin));
 }
 
+// FFTW ends the process (abort) when an allocation fails, so its memory is made sure of first: the
+// buffers and the plan of an n-point real FFT take well under this many bytes, and an allocation
+// of that size that fails here throws std::bad_alloc, which the caller reports with the file.
+constexpr std::size_t fft_memory_bytes_per_point = 64;
+constexpr std::size_t fft_memory_margin_bytes = 4u << 20;
+
+void require_fft_memory(std::size_t n) {
+  const std::size_t bytes = n * fft_memory_bytes_per_point + fft_memory_margin_bytes;
+  std::unique_ptr<char[]> probe(new char[bytes]);
+  // One byte written through a volatile pointer keeps the compiler from leaving the allocation
+  // out; the other pages are never touched (a limit such as ulimit -v counts address space).
+  *static_cast<volatile char*>(probe.get()) = 0;
+}
+
 }  // namespace
 
 std::size_t spectrum_fft_size(double sample_rate_hz, std::size_t available) {
@@ -49,6 +63,7 @@ Spectrum averaged_spectrum(std::span<const double> samples, double sample_rate_h
     window_sum += window[i];
   }
 
+  require_fft_memory(n);
   std::unique_ptr<double, FftwFree> input(fftw_alloc_real(n));
   std::unique_ptr<fftw_complex, FftwFree> output(fftw_alloc_complex(bins));
   std::unique_ptr<fftw_plan_s, FftwPlanDestroy> plan(fftw_plan_dft_r2c_1d(

@@ -66,8 +66,12 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
   }
   // As printed, to two decimals.
   if (power_limit_dbr && std::round(power.max_dbr * 100.0) / 100.0 > *power_limit_dbr) {
-    verdict.failures.push_back(format_text("MPX power %+.2f dBr above the limit of %+.2f dBr",
-                                           power.max_dbr, *power_limit_dbr));
+    verdict.failures.push_back(
+        std::isfinite(power.max_dbr)
+            ? format_text("MPX power %+.2f dBr above the limit of %+.2f dBr", power.max_dbr,
+                          *power_limit_dbr)
+            : format_text("MPX power beyond what can be computed, above the limit of %+.2f dBr",
+                          *power_limit_dbr));
   }
   return verdict;
 }

@@ -22,9 +22,18 @@ PlayedSettings find_played_settings(const AlignmentRequest& request, const ToneS
   const std::filesystem::path recording =
       path_from_utf8(request.input_paths.at(reference.file_index));
   const std::filesystem::path beside = recording.parent_path() / manifest_leaf_name;
+  // A set.json beside the recording is the set's own record of what was played: when one is
+  // there but cannot be used (a folder, a FIFO, too large, not a manifest) that is said, not
+  // passed over for the defaults.
   std::error_code error;
-  if (std::filesystem::is_regular_file(beside, error)) return read_manifest(beside, reference.file);
-  return {};
+  if (!std::filesystem::exists(std::filesystem::symlink_status(beside, error))) return {};
+  try {
+    return read_manifest(beside, reference.file);
+  } catch (const CheckError& problem) {
+    throw CheckError(std::string(problem.what()) +
+                     " (the manifest beside the recording; name the played Settings with "
+                     "--settings or --manifest)");
+  }
 }
 
 ChainError error_of(const MultiplexMeasurement& m) {

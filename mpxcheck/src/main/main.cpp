@@ -16,7 +16,9 @@
 #include "main/alignment_run.h"
 #include "main/help_text.h"
 #include "main/options.h"
+#include "os/standard_output.h"
 #include "os/utf8_path.h"
+#include "reading/played_settings.h"
 #include "reporting/alignment_report.h"
 #include "reporting/plot_request.h"
 #include "reporting/power_plot.h"
@@ -39,16 +41,49 @@ int fail(const std::string& message) {
   return exit_cannot_analyse;
 }
 
-// True when `plot` names an input file itself, also through a symbolic or hard link (same
-// device and inode): writing the plot there would destroy the recording.
-bool is_an_input(const std::string& plot, const std::vector<std::string>& inputs) {
-  for (const std::string& input : inputs) {
+// A file mpxcheck reads, and what it is to the run.
+struct InputFile {
+  std::string path;  // UTF-8, as given
+  std::string what;  // "an input file", "the --settings file", ...
+};
+
+// Every file the run may read: the recordings, the played Settings or manifest, and the set.json
+// beside each recording (read when neither is given).
+std::vector<InputFile> input_files(const Options& options) {
+  std::vector<InputFile> inputs;
+  for (const std::string& path : options.input_paths) inputs.push_back({path, "an input file"});
+  if (options.settings_path) inputs.push_back({*options.settings_path, "the --settings file"});
+  if (options.manifest_path) inputs.push_back({*options.manifest_path, "the --manifest file"});
+  if (options.loopback_path) inputs.push_back({*options.loopback_path, "the --loopback recording"});
+  for (const std::string& path : options.input_paths) {
+    const std::filesystem::path beside = path_from_utf8(path).parent_path() / manifest_leaf_name;
+    inputs.push_back({utf8_from_path(beside), "the manifest beside " + path});
+  }
+  return inputs;
+}
+
+// The input `output` names, also through a symbolic or hard link (same device and inode):
+// writing there would destroy it.
+std::optional<InputFile> input_named(const std::string& output,
+                                     const std::vector<InputFile>& inputs) {
+  for (const InputFile& input : inputs) {
     std::error_code error;
-    if (std::filesystem::equivalent(path_from_utf8(plot), path_from_utf8(input), error)) {
-      return true;
+    if (std::filesystem::equivalent(path_from_utf8(output), path_from_utf8(input.path), error)) {
+      return input;
     }
   }
-  return false;
+  return std::nullopt;
+}
+
+// Why the report cannot go to standard output: the shell points it at a file the run reads.
+std::optional<std::string> report_problem(const Options& options) {
+  for (const InputFile& input : input_files(options)) {
+    if (standard_output_is(path_from_utf8(input.path))) {
+      return "standard output is " + input.path + ", " + input.what +
+             "; the report would overwrite it";
+    }
+  }
+  return std::nullopt;
 }
 
 // Why the plots asked for cannot be written, before any file is read: one would overwrite an
@@ -69,10 +104,8 @@ std::optional<std::string> plot_problem(const Options& options) {
       return std::string(plot.option) + " draws one file; give one file with it, or use " +
              "--plot-separation for a set";
     }
-    std::vector<std::string> inputs = options.input_paths;
-    if (options.loopback_path) inputs.push_back(*options.loopback_path);
-    if (is_an_input(*plot.path, inputs)) {
-      return *plot.path + ": is an input file; the plot would overwrite it";
+    if (const std::optional<InputFile> input = input_named(*plot.path, input_files(options))) {
+      return *plot.path + ": is " + input->what + "; the plot would overwrite it";
     }
     for (std::size_t k = i + 1; k < std::size(plots); ++k) {
       if (plots[k].path && path_from_utf8(*plot.path).lexically_normal() ==
@@ -127,6 +160,7 @@ int run(const std::vector<std::string>& arguments) {
     return exit_pass;
   }
   if (const std::optional<std::string> problem = plot_problem(options)) return fail(*problem);
+  if (const std::optional<std::string> problem = report_problem(options)) return fail(*problem);
   const AlignmentRequest alignment = {options.input_paths,       options.reference_hz,
                                       options.min_separation_db, options.settings_path,
                                       options.manifest_path,     options.loopback_path};
@@ -145,10 +179,11 @@ int run(const std::vector<std::string>& arguments) {
       const bool is_loopback = options.loopback_path && &path == &paths.back();
       analyses.push_back(
           analyse_file(path_from_utf8(path), is_loopback ? loopback_request : request));
+      if (!options.plot_path) forget_spectra(analyses.back());
     } catch (const CheckError& error) {
       return fail(path + ": " + error.what());
     } catch (const std::bad_alloc&) {
-      return fail(path + ": too large to hold in memory");
+      return fail(path + ": out of memory");
     } catch (const std::exception& error) {
       return fail(path + ": " + error.what());
     }
@@ -180,9 +215,18 @@ int run(const std::vector<std::string>& arguments) {
     note(write_plot(*options.separation_plot_path, render_separation_svg(separation_plot_for(
                                                        outcome, options.min_separation_db))));
   }
-  std::cout << full_report(analyses, outcome, verdict, options.json) << std::flush;
+  // A manifest that does not name the recording is fine when its files were held, one by one,
+  // against the recording's tones (a recording of a set is never one of its files), and the
+  // report already says when they did not match; otherwise say so here.
+  if (outcome.correction && !outcome.correction->played.warning.empty() &&
+      outcome.played_source.empty() && outcome.warnings.empty()) {
+    std::cerr << "mpxcheck: warning: " << outcome.correction->played.warning << '\n';
+  }
+  const std::optional<std::string> report_error =
+      write_standard_output(full_report(analyses, outcome, verdict, options.json));
+  if (report_error) fail("cannot write the report: " + *report_error);
   for (const std::string& error : plot_errors) fail(error);
-  if (!plot_errors.empty()) return exit_cannot_analyse;
+  if (report_error || !plot_errors.empty()) return exit_cannot_analyse;
   return verdict.pass() ? exit_pass : exit_out_of_tolerance;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "check_error.h"
+#include "reporting/utf8_text.h"
 #include "text_format.h"
 
 namespace {
@@ -13,7 +14,7 @@ int parse_channel(const std::string& text) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, channel);
   if (result.ec != std::errc{} || result.ptr != end || channel < 1) {
-    throw CheckError("--channel needs a channel number from 1 up, not '" + text + "'");
+    throw CheckError("--channel needs a channel number from 1 up, not '" + shown_text(text) + "'");
   }
   return channel;
 }
@@ -23,7 +24,7 @@ double parse_number(const std::string& option, const std::string& text) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   if (result.ec != std::errc{} || result.ptr != end || !std::isfinite(value)) {
-    throw CheckError(option + " needs a number, not '" + text + "'");
+    throw CheckError(option + " needs a number, not '" + shown_text(text) + "'");
   }
   return value;
 }
@@ -48,6 +49,36 @@ OptionWord split_option(const std::string& word) {
   const auto equals = word.find('=');
   if (equals == std::string::npos) return {word, std::nullopt};
   return {word.substr(0, equals), word.substr(equals + 1)};
+}
+
+// The values a numeric option accepts, inclusive, and what they are. Every figure derived from
+// them stays finite and short: a deviation of 1e300 kHz would put the MPX power at -inf dBr.
+struct NumberRange {
+  const char* what;  // "a deviation"
+  double lowest = 0;
+  double highest = 0;
+  const char* unit;  // "kHz"
+};
+
+// Full scale as 1 to 1000 kHz of deviation: FM broadcasting uses 75 kHz (50 kHz in some places).
+constexpr NumberRange deviation_range = {"a deviation", 1, 1000, "kHz"};
+// MPX power limits are a few dBr around 0 (ITU-R BS.412: 0 dBr).
+constexpr NumberRange power_limit_range = {"an MPX power limit", -100, 100, "dBr"};
+// No separation is reported above separation_ceiling_db (200 dB).
+constexpr NumberRange min_separation_range = {"a separation", 0, 200, "dB"};
+// Test tones lie within the audio band; 100 kHz leaves room for any sample rate in use.
+constexpr NumberRange reference_range = {"a frequency", 0.001, 100000, "Hz"};
+
+std::string range_text(double value) { return format_text("%g", value); }
+
+double number_in(const OptionWord& option, const NumberRange& range) {
+  const double value = parse_number(option.name, *option.value);
+  if (value < range.lowest || value > range.highest) {
+    throw CheckError(option.name + " needs " + range.what + " from " + range_text(range.lowest) +
+                     " to " + range_text(range.highest) + " " + range.unit + ", not '" +
+                     shown_text(*option.value) + "'");
+  }
+  return value;
 }
 
 bool takes_value(const std::string& name) {
@@ -100,33 +131,21 @@ Options parse_options(std::span<const std::string> arguments) {
       } else if (option.name == "--loopback") {
         options.loopback_path = file_name(option);
       } else if (option.name == "--min-separation") {
-        options.min_separation_db = parse_number(option.name, *option.value);
-        if (*options.min_separation_db < 0) {
-          throw CheckError("--min-separation needs a separation from 0 dB up, not '" +
-                           *option.value + "'");
-        }
+        options.min_separation_db = number_in(option, min_separation_range);
       } else if (option.name == "--reference-hz") {
-        options.reference_hz = parse_number(option.name, *option.value);
-        if (*options.reference_hz <= 0) {
-          throw CheckError("--reference-hz needs a frequency above 0 Hz, not '" + *option.value +
-                           "'");
-        }
+        options.reference_hz = number_in(option, reference_range);
       } else if (option.name == "--deviation-khz") {
-        options.deviation_khz = parse_number(option.name, *option.value);
-        if (options.deviation_khz <= 0) {
-          throw CheckError("--deviation-khz needs a deviation above 0 kHz, not '" + *option.value +
-                           "'");
-        }
+        options.deviation_khz = number_in(option, deviation_range);
       } else if (option.name == "--start") {
         options.start_s = parse_time(option.name, *option.value);
       } else if (option.name == "--end") {
         options.end_s = parse_time(option.name, *option.value);
       } else if (option.name == "--power-limit") {
-        options.power_limit_dbr = parse_number(option.name, *option.value);
+        options.power_limit_dbr = number_in(option, power_limit_range);
       } else if (option.name == "--json" && !option.value) {
         options.json = true;
       } else {
-        throw CheckError("unknown option '" + word + "'");
+        throw CheckError("unknown option '" + shown_text(word) + "'");
       }
       continue;
     }

@@ -70,6 +70,31 @@ unsigned hex4(Cursor& c) {
   return value;
 }
 
+// The length of the well-formed UTF-8 sequence starting at `at` (RFC 3629: no overlong forms, no
+// surrogates, nothing above U+10FFFF), or 0.
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) {
+    return at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0u;
+  };
+  const auto continuation = [&](std::size_t i, unsigned low = 0x80, unsigned high = 0xBF) {
+    return byte(i) >= low && byte(i) <= high;
+  };
+  const unsigned lead = byte(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned high = lead == 0xED ? 0x9F : 0xBF;
+    return continuation(1, low, high) && continuation(2) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = lead == 0xF4 ? 0x8F : 0xBF;
+    return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+  }
+  return 0;
+}
+
 std::string parse_string(Cursor& c) {
   c.expect('"');
   std::string out;
@@ -78,6 +103,16 @@ std::string parse_string(Cursor& c) {
     const char ch = c.text[c.at++];
     if (ch == '"') return out;
     if (static_cast<unsigned char>(ch) < 0x20) c.fail("control character in a string");
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      const std::size_t length = utf8_sequence_length(c.text, c.at - 1);
+      if (length == 0) {
+        --c.at;
+        c.fail("invalid UTF-8 in a string");
+      }
+      out.append(c.text.substr(c.at - 1, length));
+      c.at += length - 1;
+      continue;
+    }
     if (ch != '\\') {
       out += ch;
       continue;
@@ -131,6 +166,11 @@ double parse_number(Cursor& c) {
     if (c.at == first) c.fail("expected a digit");
   };
   if (c.at < c.text.size() && c.text[c.at] == '-') ++c.at;
+  // RFC 8259: an integer part starting with 0 is the 0 alone.
+  if (c.at + 1 < c.text.size() && c.text[c.at] == '0' && c.text[c.at + 1] >= '0' &&
+      c.text[c.at + 1] <= '9') {
+    c.fail("leading zero in a number");
+  }
   digits();
   if (c.at < c.text.size() && c.text[c.at] == '.') {
     ++c.at;
@@ -164,7 +204,13 @@ JsonNode parse_value(Cursor& c, int depth) {
     do {
       c.skip_space();
       JsonField field;
+      const std::size_t key_at = c.at;
       field.key = parse_string(c);
+      if (node.find(field.key) != nullptr) {
+        // Readers differ on which of two equal keys counts (RFC 8259, 4): none is taken.
+        c.at = key_at;
+        c.fail("duplicate key \"" + field.key + "\"");
+      }
       c.expect(':');
       field.value = parse_value(c, depth + 1);
       node.fields.push_back(std::move(field));

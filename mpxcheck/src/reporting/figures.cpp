@@ -1,5 +1,7 @@
 #include "reporting/figures.h"
 
+#include <cmath>
+
 #include "analysis/broadcast.h"
 
 namespace {
@@ -125,6 +127,9 @@ Figures figures_of(const Analysis& analysis) {
     } else if (analysis.calibration && entry.calibration) {
       value = entry.calibration(analysis, *analysis.calibration);
     }
+    // A figure a double cannot hold (the power of samples near 1e300 overflows) is not printed
+    // as inf: it is left empty, as in the JSON.
+    if (value && !std::isfinite(*value)) value.reset();
     figures.values[static_cast<std::size_t>(entry.key)] = value;
   }
   return figures;

@@ -114,12 +114,14 @@ std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
   }
   out.add_level("composite peak", Key::composite_peak_percent);
   const double window_s = out[Key::mpx_power_window_s];
-  out.add("MPX power", format_text("%+.2f dBr", out[Key::mpx_power_max_dbr]) +
-                           (window_s < mpx_power_window_s
-                                ? format_text(" (whole %s, %.3f s: shorter than %.0f s)",
-                                              part ? "part" : "file", window_s, mpx_power_window_s)
-                                : format_text(" (loudest %.0f s, from %.0f s)", window_s,
-                                              out[Key::mpx_power_max_start_s])));
+  const std::optional<double> power_dbr = figures[Key::mpx_power_max_dbr];
+  out.add("MPX power",
+          (power_dbr ? format_text("%+.2f dBr", *power_dbr) : "n/a (beyond what can be computed)") +
+              (window_s < mpx_power_window_s
+                   ? format_text(" (whole %s, %.3f s: shorter than %.0f s)", part ? "part" : "file",
+                                 window_s, mpx_power_window_s)
+                   : format_text(" (loudest %.0f s, from %.0f s)", window_s,
+                                 out[Key::mpx_power_max_start_s])));
   const double clipped = out[Key::clipped_percent_of_time];
   // Deviation in kHz and in percent of 75 kHz, the maximum of ITU-R BS.450.
   out.add("peak deviation",
