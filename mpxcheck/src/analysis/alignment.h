@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/correction.h"
+#include "analysis/played_check.h"
 #include "analysis/tone_survey.h"
 
 // The tone the correction is taken from is the one-sided tone nearest this, unless the command
@@ -53,3 +55,17 @@ SeparationTable separation_table(const std::vector<ToneStretch>& tones);
 // 0.1 dB).
 std::vector<std::string> separation_failures(const std::vector<ToneStretch>& tones,
                                              double floor_db);
+
+// Everything the alignment loop found over all files given.
+struct AlignmentOutcome {
+  std::vector<ToneStretch> tones;  // of all files, in order
+  SeparationTable table;
+  std::optional<Correction> correction;
+  std::vector<std::string> failures;  // separations below the floor, swapped or ambiguous tones
+  // Why what the manifest says was played is not used, or why the correction is withheld.
+  std::vector<std::string> warnings;
+  std::optional<std::string> correction_withheld;
+  std::string played_source;  // where the played files' modes and frequencies come from
+  std::optional<ClockOffset> clock;
+  std::vector<ToneStretch> loopback_tones;
+};

@@ -8,7 +8,7 @@
 #include "analysis/channel_layout.h"
 #include "check_error.h"
 #include "os/utf8_path.h"
-#include "reading/level_scan.h"
+#include "analysis/level_scan.h"
 #include "reading/sound_file.h"
 #include "text_format.h"
 

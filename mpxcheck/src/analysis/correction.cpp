@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/broadcast.h"
+
 namespace {
 
 double degrees_to_radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -37,4 +39,32 @@ double best_separation_db(double envelope_turn_deg, double ceiling_db) {
   const double left = std::cos(half_turn);
   const double right = std::max(std::sin(half_turn), floor * left);
   return std::min(ceiling_db, 20.0 * std::log10(left / right));
+}
+
+ChainError error_of(const MultiplexMeasurement& m) {
+  return {m.subcarrier_phase_deg.value_or(0), m.difference_gain_error_percent.value_or(0)};
+}
+
+Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t reference,
+                           const PlayedSettings& played) {
+  const MultiplexMeasurement& m = tones.at(reference).measurement;
+  Correction correction;
+  correction.tone = reference;
+  correction.played = played;
+  correction.trim = corrected_trim(played.trim, error_of(m));
+  correction.settings_line = settings_line(played, correction.trim);
+  if (m.difference_turn_deg) {
+    correction.best_separation_db =
+        best_separation_db(*m.difference_turn_deg, separation_ceiling_db);
+  }
+  return correction;
+}
+
+ChainError without_loopback(const ChainError& chain, const ChainError& loopback) {
+  const double phase = chain.subcarrier_phase_deg - loopback.subcarrier_phase_deg;
+  return {phase - 360.0 * std::ceil((phase - 180.0) / 360.0),
+          ((1.0 + chain.difference_gain_error_percent / 100.0) /
+               (1.0 + loopback.difference_gain_error_percent / 100.0) -
+           1.0) *
+              100.0};
 }

@@ -2,13 +2,14 @@
 #pragma once
 
 #include <complex>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
 
-// The generator's two trims of its 38 kHz subcarrier (the Settings file's fifth and sixth fields):
-// the phase correction is added to the subcarrier's phase, the amplitude correction multiplies it.
-struct SubcarrierTrim {
-  double phase_correction_rad = 0.0;
-  double amplitude_correction = 1.0;
-};
+#include "analysis/tone_survey.h"
+#include "reading/played_settings.h"
+
 
 // A one-sided tone decoded after the chain, as the analysis measures it.
 struct ChainError {
@@ -34,3 +35,26 @@ double envelope_turn_deg(std::complex<double> sum, std::complex<double> upper,
 // The separation a one-sided tone reaches once the subcarrier's phase and gain are corrected:
 // left = sum·(1 + e^(jα)), right = sum·(1 - e^(jα)), so |cot(α/2)|, at most `ceiling_db`.
 double best_separation_db(double envelope_turn_deg, double ceiling_db);
+
+struct Correction {
+  std::size_t tone = 0;  // index of the reference tone
+  PlayedSettings played;
+  SubcarrierTrim trim;
+  std::string settings_line;
+  std::optional<double> best_separation_db;  // what the correction can at best reach there
+  // The sound card's own error at the reference frequency, from the --loopback recording,
+  // already taken out of the trims.
+  std::optional<ChainError> loopback;
+  std::string loopback_file;
+};
+
+// The chain's error as a one-sided tone shows it (0 where a figure is missing).
+ChainError error_of(const MultiplexMeasurement& m);
+
+// The trims that cancel the reference tone's subcarrier phase and gain error, built on `played`.
+Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t reference,
+                           const PlayedSettings& played);
+
+// The recording path's error (a --loopback recording's one-channel tone) taken out of the
+// chain's: the phases subtract, the difference gains divide.
+ChainError without_loopback(const ChainError& chain, const ChainError& loopback);

@@ -5,15 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "reading/sample_span.h"
+
 struct ChannelLevels;
 
-// A stretch of sample indices [begin, end).
-struct SampleSpan {
-  std::size_t begin = 0;
-  std::size_t end = 0;
-
-  std::size_t size() const { return end - begin; }
-};
 
 // The whole number of samples nearest to `seconds`, at least one.
 std::size_t samples_in(double seconds, double sample_rate_hz);

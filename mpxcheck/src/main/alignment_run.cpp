@@ -36,10 +36,6 @@ PlayedSettings find_played_settings(const AlignmentRequest& request, const ToneS
   }
 }
 
-ChainError error_of(const MultiplexMeasurement& m) {
-  return {m.subcarrier_phase_deg.value_or(0), m.difference_gain_error_percent.value_or(0)};
-}
-
 // The manifest, unless it cannot be read or was written after a recording (then a warning says
 // so and nothing is taken from it as played).
 std::optional<PlayedSet> usable_played_set(const AlignmentRequest& request,
@@ -144,15 +140,6 @@ void remove_loopback(const AlignmentRequest& request, const std::optional<Played
 
 }  // namespace
 
-ChainError without_loopback(const ChainError& chain, const ChainError& loopback) {
-  const double phase = chain.subcarrier_phase_deg - loopback.subcarrier_phase_deg;
-  return {phase - 360.0 * std::ceil((phase - 180.0) / 360.0),
-          ((1.0 + chain.difference_gain_error_percent / 100.0) /
-               (1.0 + loopback.difference_gain_error_percent / 100.0) -
-           1.0) *
-              100.0};
-}
-
 std::optional<std::filesystem::path> played_manifest_path(const AlignmentRequest& request) {
   if (request.manifest_path) return path_from_utf8(*request.manifest_path);
   if (request.input_paths.empty()) return std::nullopt;
@@ -175,21 +162,6 @@ std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request) {
     parts.clear();  // run_alignment reports why
   }
   return parts;
-}
-
-Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t reference,
-                           const PlayedSettings& played) {
-  const MultiplexMeasurement& m = tones.at(reference).measurement;
-  Correction correction;
-  correction.tone = reference;
-  correction.played = played;
-  correction.trim = corrected_trim(played.trim, error_of(m));
-  correction.settings_line = settings_line(played, correction.trim);
-  if (m.difference_turn_deg) {
-    correction.best_separation_db =
-        best_separation_db(*m.difference_turn_deg, separation_ceiling_db);
-  }
-  return correction;
 }
 
 AlignmentOutcome run_alignment(const AlignmentRequest& request,

@@ -15,26 +15,6 @@
 #include "reading/played_set.h"
 #include "reading/played_settings.h"
 
-struct Correction {
-  std::size_t tone = 0;  // index of the reference tone
-  PlayedSettings played;
-  SubcarrierTrim trim;
-  std::string settings_line;
-  std::optional<double> best_separation_db;  // what the correction can at best reach there
-  // The sound card's own error at the reference frequency, from the --loopback recording,
-  // already taken out of the trims.
-  std::optional<ChainError> loopback;
-  std::string loopback_file;
-};
-
-// The trims that cancel the reference tone's subcarrier phase and gain error, built on `played`.
-Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t reference,
-                           const PlayedSettings& played);
-
-// The recording path's error (a --loopback recording's one-channel tone) taken out of the
-// chain's: the phases subtract, the difference gains divide.
-ChainError without_loopback(const ChainError& chain, const ChainError& loopback);
-
 struct AlignmentRequest {
   std::vector<std::string> input_paths;  // UTF-8, as given
   std::optional<double> reference_hz;
@@ -50,19 +30,6 @@ std::optional<std::filesystem::path> played_manifest_path(const AlignmentRequest
 // The files of that manifest as parts of a set played without silence between them; empty when
 // there is no manifest or it cannot be read (the alignment then says why).
 std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request);
-
-struct AlignmentOutcome {
-  std::vector<ToneStretch> tones;  // of all files, in order
-  SeparationTable table;
-  std::optional<Correction> correction;
-  std::vector<std::string> failures;  // separations below the floor, swapped or ambiguous tones
-  // Why what the manifest says was played is not used, or why the correction is withheld.
-  std::vector<std::string> warnings;
-  std::optional<std::string> correction_withheld;
-  std::string played_source;  // where the played files' modes and frequencies come from
-  std::optional<ClockOffset> clock;
-  std::vector<ToneStretch> loopback_tones;
-};
 
 // The played Settings come from --settings, else --manifest, else a set.json beside the reference
 // tone's file, else the generator's defaults (0 rad, 1.0). Throws CheckError naming the Settings

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/correction.h"
 
 inline constexpr const char* manifest_leaf_name = "set.json";
 
@@ -15,6 +14,13 @@ inline constexpr const char* manifest_leaf_name = "set.json";
 // manifest a few hundred bytes per file of its set (mpxset writes at most 1 MiB).
 inline constexpr std::size_t settings_limit_bytes = 64 * 1024;
 inline constexpr std::size_t manifest_limit_bytes = 1024 * 1024;
+
+// The generator's two trims of its 38 kHz subcarrier (the Settings file's fifth and sixth fields):
+// the phase correction is added to the subcarrier's phase, the amplitude correction multiplies it.
+struct SubcarrierTrim {
+  double phase_correction_rad = 0.0;
+  double amplitude_correction = 1.0;
+};
 
 struct PlayedSettings {
   std::string source = "assumed";  // where the values come from, for the report

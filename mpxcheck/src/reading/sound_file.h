@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/signal_span.h"
+#include "reading/sample_span.h"
 
 // Lowest sample rate we analyse: the stereo subband around 38 kHz reaches 53 kHz, so the rate must
 // exceed 106 kHz; 128 kHz is the lowest common rate above that.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/analyse_file.h"
-#include "main/alignment_run.h"
+#include "analysis/alignment.h"
 #include "reporting/json_writer.h"
 #include "reporting/separation_plot.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/analyse_file.h"
-#include "main/alignment_run.h"
+#include "analysis/alignment.h"
 #include "reporting/json_writer.h"
 
 // What a tone line adds: ", played left (FILE)", ", ambiguous: ...", ", holds several tones".

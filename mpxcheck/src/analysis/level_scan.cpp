@@ -1,4 +1,4 @@
-#include "reading/level_scan.h"
+#include "analysis/level_scan.h"
 
 #include <cmath>
 
