@@ -14,6 +14,7 @@
 #include "reading/json_reader.h"
 #include "reading/played_settings.h"
 
+namespace mpxcheck {
 namespace {
 
 using fuzz::require;
@@ -113,7 +114,10 @@ void check_json_refusal(const std::string& message, std::size_t size) {
 
 }  // namespace
 
+}  // namespace mpxcheck
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mpxcheck;
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
     const JsonNode root = parse_json(text);

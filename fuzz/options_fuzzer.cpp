@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "check_error.h"
-#include "constants.h"
+#include "core/constants.h"
 #include "fuzz_checks.h"
 #include "main/options.h"
 #include "reporting/utf8_text.h"
 #include "set/set_options.h"
 
+namespace mpxcheck {
 namespace {
 
 using fuzz::require;
@@ -89,7 +90,10 @@ void check_mpxset(const std::vector<std::string>& words) {
 
 }  // namespace
 
+}  // namespace mpxcheck
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mpxcheck;
   std::vector<std::string> words =
       fuzz::split_at_nul(std::string_view(reinterpret_cast<const char*>(data), size));
   if (words.size() == 1 && words[0].empty()) words.clear();

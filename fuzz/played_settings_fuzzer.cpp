@@ -10,6 +10,7 @@
 #include "fuzz_checks.h"
 #include "reading/played_settings.h"
 
+namespace mpxcheck {
 namespace {
 
 using fuzz::require;
@@ -31,7 +32,10 @@ bool printed_alike(double read_back, double value) {
 
 }  // namespace
 
+}  // namespace mpxcheck
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mpxcheck;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string where = "fuzz/Settings";
   PlayedSettings played;

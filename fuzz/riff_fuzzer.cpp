@@ -12,6 +12,7 @@
 #include "fuzz_checks.h"
 #include "reading/riff_check.h"
 
+namespace mpxcheck {
 namespace {
 
 using fuzz::require;
@@ -33,7 +34,10 @@ void check_truncation(const std::string& problem, std::uint64_t file_bytes) {
 
 }  // namespace
 
+}  // namespace mpxcheck
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace mpxcheck;
   std::size_t reads = 0;
   const ByteReader read = [&](std::uint64_t offset, std::size_t count) {
     ++reads;

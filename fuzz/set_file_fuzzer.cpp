@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "constants.h"
+#include "core/constants.h"
 #include "fuzz_checks.h"
 #include "set/set_list.h"
 #include "set/set_options.h"

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace mpxcheck {
+
 std::string format_text(const char* format, ...) {
   std::va_list arguments;
   va_start(arguments, format);
@@ -19,3 +21,5 @@ std::string format_text(const char* format, ...) {
   va_end(arguments);
   return text;
 }
+
+}  // namespace mpxcheck

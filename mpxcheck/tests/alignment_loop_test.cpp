@@ -14,6 +14,8 @@
 #include "analysis/correction.h"
 #include "chain_model.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // What the measurement of a recording must agree with the model's prediction to: mpxcheck's
@@ -279,3 +281,5 @@ INSTANTIATE_TEST_SUITE_P(Chains, AlignmentLoopTest, ::testing::ValuesIn(loop_cas
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace mpxcheck

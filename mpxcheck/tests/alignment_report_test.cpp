@@ -11,6 +11,8 @@
 #include "reading/json_reader.h"
 #include "test_support.h"
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr double phase_deg = 3.0;
@@ -401,3 +403,5 @@ TEST_F(SetReportTest, PartNamedInJsonAndPlots) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

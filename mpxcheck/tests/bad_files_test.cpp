@@ -8,6 +8,8 @@
 
 #include "test_support.h"
 
+namespace mpxcheck {
+
 namespace {
 
 struct BadCase {
@@ -205,3 +207,5 @@ TEST(BadFileTest, OutOfMemoryNamesTheFile) {
   EXPECT_GT(out_of_memory, 0) << "no limit was too small: lower lowest_kib";
   EXPECT_GT(finished, 0) << "no limit was large enough: raise highest_kib";
 }
+
+}  // namespace mpxcheck

@@ -14,6 +14,8 @@
 #include "reading/json_reader.h"
 #include "test_support.h"
 
+namespace mpxcheck {
+
 inline std::string stereo_chain_script() {
   return (std::filesystem::path(make_mpx_script).parent_path() / "stereo_chain.py").string();
 }
@@ -46,3 +48,5 @@ inline JsonNode predict_chain(const std::vector<std::string>& chain, double tone
   EXPECT_EQ(run.exit_status, 0) << run.err;
   return parse_json(run.out);
 }
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr int rate_hz = 192000;
@@ -68,3 +70,5 @@ TEST(ChannelLevelsTest, CountsClippedRunsAndOverdeviationInAnyPieces) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

@@ -11,6 +11,8 @@
 
 #include "chain_model.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // A correction computed from exact measurements leaves only the six printed decimals' error:
@@ -143,3 +145,5 @@ TEST(BestSeparation, FollowsTheHalfTurn) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

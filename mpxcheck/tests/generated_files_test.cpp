@@ -8,6 +8,8 @@
 
 #include "report_checks.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // Limits, derived for these files: 1.5 s of tone, of which mpxcheck measures the steady middle
@@ -295,3 +297,5 @@ TEST_F(GeneratedFileTest, AbsurdFiguresPrintInFull) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

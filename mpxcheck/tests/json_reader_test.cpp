@@ -5,6 +5,8 @@
 
 #include "check_error.h"
 
+namespace mpxcheck {
+
 namespace {
 
 TEST(JsonReader, ReadsNestedValues) {
@@ -93,3 +95,5 @@ TEST(JsonReader, RefusesMalformedText) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

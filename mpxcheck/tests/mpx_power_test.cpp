@@ -9,6 +9,8 @@
 
 #include "report_checks.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // 0 dBr: the mean square of a sine of peak 19/75 of full scale.
@@ -368,3 +370,5 @@ TEST_F(MpxPowerTest, PowerPlotShowsTheLoudestMinute) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

@@ -7,6 +7,8 @@
 
 #include "report_checks.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // What the tests hold mpxtone's files to.
@@ -153,3 +155,5 @@ INSTANTIATE_TEST_SUITE_P(Files, MpxtoneFileTest, ::testing::ValuesIn(mpxtone_cas
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace mpxcheck

@@ -7,6 +7,8 @@
 #include "check_error.h"
 #include "test_support.h"
 
+namespace mpxcheck {
+
 namespace {
 
 struct OptionCase {
@@ -278,3 +280,5 @@ TEST(OptionsTest, HelpAndVersionOnStandardOutput) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

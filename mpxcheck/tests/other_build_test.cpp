@@ -13,6 +13,8 @@
 
 #include "test_support.h"
 
+namespace mpxcheck {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,3 +270,5 @@ TEST_F(OtherBuildTest, SameRefusals) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

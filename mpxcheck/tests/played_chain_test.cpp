@@ -15,6 +15,8 @@
 
 #include "chain_model.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // Recording noise of -86 dBFS moves these figures by far less.
@@ -366,3 +368,5 @@ INSTANTIATE_TEST_SUITE_P(Recordings, PlayedChainTest, ::testing::ValuesIn(played
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace mpxcheck

@@ -13,6 +13,8 @@
 #include "reading/played_set.h"
 #include "test_support.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // One manifest line as a set run writes it.
@@ -415,3 +417,5 @@ TEST(PlayedSet, ReadsTheManifestsFiles) {
         << error.what();
   }
 }
+
+}  // namespace mpxcheck

@@ -15,6 +15,8 @@
 #include "reporting/svg_plot.h"
 #include "test_support.h"
 
+namespace mpxcheck {
+
 namespace {
 
 struct PlotPoint {
@@ -622,3 +624,5 @@ INSTANTIATE_TEST_SUITE_P(Names, FileNameTest, ::testing::ValuesIn(name_cases),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+}  // namespace mpxcheck

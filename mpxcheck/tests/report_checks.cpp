@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace mpxcheck {
+
 void expect_figures(const JsonObject& report, const std::vector<Figure>& figures) {
   for (const Figure& figure : figures) {
     SCOPED_TRACE(figure.key);
@@ -45,3 +47,5 @@ std::optional<JsonObject> checked_report(const std::filesystem::path& file, int 
   EXPECT_TRUE(report.has_value()) << "not a flat JSON object:\n" << run.out;
   return report;
 }
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 
 #include "test_support.h"
 
+namespace mpxcheck {
+
 // One figure of mpxcheck's JSON report and what it must be.
 struct Figure {
   enum class Check { near, at_least, at_most, null };
@@ -36,3 +38,5 @@ void expect_figures(const JsonObject& report, const std::vector<Figure>& figures
 // Runs mpxcheck --json on `file`, checks the exit status and that the output parses.
 std::optional<JsonObject> checked_report(const std::filesystem::path& file, int exit_status,
                                          const ScratchDir& folder);
+
+}  // namespace mpxcheck

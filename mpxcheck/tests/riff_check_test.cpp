@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace mpxcheck {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -119,3 +121,5 @@ TEST(RiffCheckTest, FindsTruncation) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

@@ -9,6 +9,8 @@
 
 #include "test_support.h"
 
+namespace mpxcheck {
+
 namespace {
 
 struct Dot {
@@ -134,3 +136,5 @@ TEST(SeparationPlot, IsValidAndRenders) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr double rate_hz = 192000;
@@ -79,3 +81,5 @@ TEST(SignalSpanTest, SteadyPartIsTheLoudestLongStretch) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

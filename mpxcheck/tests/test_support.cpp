@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace mpxcheck {
+
 RunResult run_program(const std::vector<std::string>& arguments, const ScratchDir& folder,
                       const std::string& input) {
   return mpx::testing::run_process(arguments, input, folder.path(),
@@ -123,3 +125,5 @@ std::optional<JsonObject> parse_flat_json(const std::string& text) {
   if (reader.at != text.size()) return std::nullopt;
   return object;
 }
+
+}  // namespace mpxcheck

@@ -8,6 +8,8 @@
 
 #include "support/test_support.h"
 
+namespace mpxcheck {
+
 // Paths handed in by CMake; an empty one means the tool is not there.
 inline const std::string mpxcheck_exe = MPXCHECK_EXE;
 inline const std::string mpxtone_exe = MPXTONE_EXE;
@@ -55,3 +57,5 @@ using JsonObject = std::map<std::string, JsonValue>;
 
 // Parses the flat object mpxcheck --json prints; empty on malformed text.
 std::optional<JsonObject> parse_flat_json(const std::string& text);
+
+}  // namespace mpxcheck

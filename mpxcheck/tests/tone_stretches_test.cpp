@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace mpxcheck {
+
 namespace {
 
 // A level record built from runs of equal level: {level dBFS, blocks}.
@@ -60,3 +62,5 @@ TEST(ToneStretches, SplitsAtDropsNotAtZeros) {
 }
 
 }  // namespace
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 bool one_sided(const ToneStretch& tone) {
@@ -117,3 +119,5 @@ std::vector<std::string> separation_failures(const std::vector<ToneStretch>& ton
   }
   return failures;
 }
+
+}  // namespace mpxcheck

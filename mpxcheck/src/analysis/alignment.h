@@ -11,6 +11,8 @@
 #include "analysis/played_check.h"
 #include "analysis/tone_survey.h"
 
+namespace mpxcheck {
+
 // The tone the correction is taken from is the one-sided tone nearest this, unless the command
 // line names another frequency.
 inline constexpr double default_reference_hz = 1000.0;
@@ -69,3 +71,5 @@ struct AlignmentOutcome {
   std::optional<ClockOffset> clock;
   std::vector<ToneStretch> loopback_tones;
 };
+
+}  // namespace mpxcheck

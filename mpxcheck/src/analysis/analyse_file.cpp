@@ -12,6 +12,8 @@
 #include "reading/sound_file.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // The frames of the part the request names; throws CheckError when it does not lie within the
@@ -127,3 +129,5 @@ void forget_spectra(Analysis& analysis) {
     release(analysis.calibration->subcarrier_spectrum);
   }
 }
+
+}  // namespace mpxcheck

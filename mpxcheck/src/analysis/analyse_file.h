@@ -11,6 +11,8 @@
 #include "analysis/tone_survey.h"
 #include "analysis/verdict.h"
 
+namespace mpxcheck {
+
 // What to measure and hold the file to.
 struct AnalysisRequest {
   std::optional<int> channel;  // 1-based composite channel; empty: find it
@@ -59,3 +61,5 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
 // Frees the spectra an analysis keeps for a spectrum plot (a few hundred KiB at 192 kHz), so that a
 // run over many files holds only the figures it reports.
 void forget_spectra(Analysis& analysis);
+
+}  // namespace mpxcheck

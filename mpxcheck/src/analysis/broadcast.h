@@ -1,5 +1,7 @@
 #pragma once
 
+namespace mpxcheck {
+
 // Figures of the pilot-tone stereo system, ITU-R BS.450. Pilot level and peak deviation are
 // judged in percent of the maximum deviation of 75 kHz (100 %), whatever full scale stands for.
 inline constexpr double maximum_deviation_khz = 75.0;
@@ -31,3 +33,5 @@ inline constexpr double tone_minimum_snr = 31.6;  // 30 dB
 inline constexpr double longest_measurement_s = 4.0;
 // The shortest signal worth measuring.
 inline constexpr double shortest_signal_s = 0.1;
+
+}  // namespace mpxcheck

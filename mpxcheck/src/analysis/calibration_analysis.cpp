@@ -9,6 +9,8 @@
 #include "analysis/windowed_span.h"
 #include "check_error.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // Frequency, amplitude and sine phase (radians, from the middle of the stretch) of the tone near
@@ -65,3 +67,5 @@ CalibrationMeasurement analyse_calibration(const CalibrationInput& input) {
   m.subcarrier_phase_deg = phase * 180.0 / std::numbers::pi;
   return m;
 }
+
+}  // namespace mpxcheck

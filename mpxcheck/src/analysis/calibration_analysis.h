@@ -7,6 +7,8 @@
 #include "analysis/signal_span.h"
 #include "analysis/spectrum.h"
 
+namespace mpxcheck {
+
 // A calibration file holds the 38 kHz subcarrier alone in one channel and the 19 kHz pilot alone
 // in another, so that the phase between them can be set on an oscilloscope or measured here.
 struct CalibrationMeasurement {
@@ -41,3 +43,5 @@ struct CalibrationInput {
 };
 
 CalibrationMeasurement analyse_calibration(const CalibrationInput& input);
+
+}  // namespace mpxcheck

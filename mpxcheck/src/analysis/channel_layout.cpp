@@ -10,6 +10,8 @@
 #include "analysis/spectrum.h"
 #include "check_error.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // What one channel's averaged spectrum shows.
@@ -92,3 +94,5 @@ ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_r
   }
   return ChannelLayout{false, *pilot_channel, 0};
 }
+
+}  // namespace mpxcheck

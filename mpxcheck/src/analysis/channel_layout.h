@@ -9,6 +9,8 @@
 #include "analysis/channel_levels.h"
 #include "analysis/signal_span.h"
 
+namespace mpxcheck {
+
 // Which channel holds what. A multiplex file carries the composite signal (with its 19 kHz
 // pilot) in one channel; an mpxtone tone file puts it in channel 2 beside the sum signal in
 // channel 1. A calibration file holds a 38 kHz tone in one channel and a 19 kHz tone in another.
@@ -32,3 +34,5 @@ using StretchReader = std::function<std::vector<double>(std::size_t channel, Sam
 // or the one asked for, is the composite even without a pilot).
 ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_rate_hz,
                           const StretchReader& read, std::optional<int> requested_channel);
+
+}  // namespace mpxcheck

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mpxcheck {
+
 LevelTracker::LevelTracker(int sample_rate_hz, const LevelThresholds& thresholds)
     : thresholds_(thresholds) {
   silence_block_ = samples_in(silence_block_s, sample_rate_hz);
@@ -112,3 +114,5 @@ ChannelLevels levels_of(std::span<const double> samples, int sample_rate_hz) {
   tracker.add(samples);
   return tracker.finish();
 }
+
+}  // namespace mpxcheck

@@ -8,6 +8,8 @@
 
 #include "analysis/signal_span.h"
 
+namespace mpxcheck {
+
 // A recorder that clips holds its largest or smallest code for as long as the signal stays beyond
 // it. A multiplex signal never does that by itself: its pilot alone turns by 36 degrees a sample
 // at 192 kHz, so even at its peak it moves by many codes from one sample to the next. Samples in a
@@ -76,3 +78,5 @@ class LevelTracker {
 
 // The levels of a channel held in memory.
 ChannelLevels levels_of(std::span<const double> samples, int sample_rate_hz);
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 
 #include "analysis/broadcast.h"
 
+namespace mpxcheck {
+
 namespace {
 
 double degrees_to_radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
@@ -68,3 +70,5 @@ ChainError without_loopback(const ChainError& chain, const ChainError& loopback)
            1.0) *
               100.0};
 }
+
+}  // namespace mpxcheck

@@ -10,6 +10,7 @@
 #include "analysis/tone_survey.h"
 #include "reading/played_settings.h"
 
+namespace mpxcheck {
 
 // A one-sided tone decoded after the chain, as the analysis measures it.
 struct ChainError {
@@ -58,3 +59,5 @@ Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t re
 // The recording path's error (a --loopback recording's one-channel tone) taken out of the
 // chain's: the phases subtract, the difference gains divide.
 ChainError without_loopback(const ChainError& chain, const ChainError& loopback);
+
+}  // namespace mpxcheck

@@ -4,6 +4,8 @@
 
 #include "check_error.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // 64 Ki frames: 1 MiB of doubles for a two-channel file, large enough that libsndfile's per-call
@@ -52,3 +54,5 @@ std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_mag
   for (LevelTracker& tracker : trackers) levels.push_back(tracker.finish());
   return levels;
 }
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 #include "analysis/channel_levels.h"
 #include "reading/sound_file.h"
 
+namespace mpxcheck {
+
 // The one pass over every sample of the file, in blocks: each channel's levels. Memory stays a
 // block of samples plus a few numbers a second, whatever the file's length. Throws CheckError
 // when the file ends before the frames its header declares. Samples of a magnitude above
@@ -16,3 +18,5 @@ std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_mag
 // so its largest code is 1 - 2^(1-b) and its smallest -1), within a 16-bit code of 1.0 in a float
 // one (a float recorder clips at 1.0, or at its converter's largest code).
 LevelThresholds level_thresholds(const SoundFormat& format, double overdeviation_magnitude);
+
+}  // namespace mpxcheck

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace mpxcheck {
+
 namespace {
 
 // dBr of a mean square, against the mean square of a sine of peak `reference` (of full scale).
@@ -49,3 +51,5 @@ MpxPower measure_mpx_power(const ChannelLevels& levels, int sample_rate_hz, std:
       100.0 * static_cast<double>(levels.samples_clipped) / static_cast<double>(frames);
   return power;
 }
+
+}  // namespace mpxcheck

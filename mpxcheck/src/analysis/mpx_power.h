@@ -5,6 +5,8 @@
 
 #include "analysis/channel_levels.h"
 
+namespace mpxcheck {
+
 // MPX power after ITU-R BS.412: the power of the multiplex signal integrated over 60 s, against
 // that of a sine deviating the carrier by ±19 kHz (0 dBr). With full scale (100 %) standing for
 // `full_deviation_khz` (75 kHz by default), 0 dBr is a sine of peak 19/75 = 25.33 % of full scale,
@@ -35,3 +37,5 @@ struct MpxPower {
 
 MpxPower measure_mpx_power(const ChannelLevels& levels, int sample_rate_hz, std::size_t frames,
                            double full_deviation_khz);
+
+}  // namespace mpxcheck

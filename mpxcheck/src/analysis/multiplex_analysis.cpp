@@ -12,6 +12,8 @@
 #include "analysis/pilot_search.h"
 #include "analysis/windowed_span.h"
 
+namespace mpxcheck {
+
 namespace {
 
 using Phasor = std::complex<double>;
@@ -174,3 +176,5 @@ MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double r
   }
   return m;
 }
+
+}  // namespace mpxcheck

@@ -7,6 +7,8 @@
 #include "analysis/signal_span.h"
 #include "analysis/spectrum.h"
 
+namespace mpxcheck {
+
 // What a stereo decoder locked to the pilot makes of a composite signal
 //   c(t) = A·[(L+R)/2 + (L-R)/2 · g·sin(2·ωp·t + φ)] + P·sin(ωp·t)
 // (ITU-R BS.450; A is about 90 %, P about 9 % of full scale, ωp = 2π·19 kHz) holding one test
@@ -59,3 +61,5 @@ inline constexpr double tone_power_share = 0.5;
 MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double rate,
                                        std::size_t channel, SampleSpan analysed,
                                        double composite_peak);
+
+}  // namespace mpxcheck

@@ -2,6 +2,8 @@
 
 #include "analysis/broadcast.h"
 
+namespace mpxcheck {
+
 std::optional<SpectralPeak> find_pilot(const Spectrum& spectrum) {
   const std::optional<SpectralPeak> peak =
       strongest_peak(spectrum, pilot_frequency_hz - pilot_search_half_width_hz,
@@ -14,3 +16,5 @@ std::optional<SpectralPeak> find_pilot(const Spectrum& spectrum) {
   }
   return peak;
 }
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // The sum and difference parts of a one-channel tone are equal; a chain's gain error of up to
@@ -163,3 +165,5 @@ std::optional<ClockOffset> clock_offset(std::span<const ToneStretch> tones) {
 double played_clock_hz(double recorded_hz, const ClockOffset& offset) {
   return recorded_hz * (1.0 + offset.ppm * 1e-6);
 }
+
+}  // namespace mpxcheck

@@ -12,6 +12,8 @@
 #include "analysis/tone_survey.h"
 #include "reading/played_set.h"
 
+namespace mpxcheck {
+
 // A tone's frequency matches the played one within this ratio: recorder clocks are off by
 // tens of ppm, a wrong file by far more.
 inline constexpr double played_frequency_match_ratio = 2e-3;
@@ -56,3 +58,5 @@ std::optional<ClockOffset> clock_offset(std::span<const ToneStretch> tones);
 
 // A frequency read by the recorder, as the player's clock has it.
 double played_clock_hz(double recorded_hz, const ClockOffset& offset);
+
+}  // namespace mpxcheck

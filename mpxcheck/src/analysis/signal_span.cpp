@@ -8,6 +8,8 @@
 #include "check_error.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 std::size_t samples_in(double seconds, double sample_rate_hz) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::llround(seconds * sample_rate_hz)));
 }
@@ -89,3 +91,5 @@ SampleSpan choose_measurement_span(const ChannelLevels& levels, double sample_ra
   const SampleSpan steady = find_steady_part(levels.block_energy, levels.block_samples, signal);
   return middle_part(steady, longest_s, sample_rate_hz);
 }
+
+}  // namespace mpxcheck

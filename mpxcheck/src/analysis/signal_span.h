@@ -7,8 +7,9 @@
 
 #include "reading/sample_span.h"
 
-struct ChannelLevels;
+namespace mpxcheck {
 
+struct ChannelLevels;
 
 // The whole number of samples nearest to `seconds`, at least one.
 std::size_t samples_in(double seconds, double sample_rate_hz);
@@ -51,3 +52,5 @@ SampleSpan middle_part(SampleSpan span, double longest_s, double sample_rate_hz)
 // middle. Throws CheckError when the channel is silent or holds less than shortest_s of signal.
 SampleSpan choose_measurement_span(const ChannelLevels& levels, double sample_rate_hz,
                                    double longest_s, double shortest_s);
+
+}  // namespace mpxcheck

@@ -7,6 +7,8 @@
 #include <memory>
 #include <numbers>
 
+namespace mpxcheck {
+
 namespace {
 
 struct FftwFree {
@@ -128,3 +130,5 @@ double median_amplitude(const Spectrum& spectrum, double low_hz, double high_hz)
   std::nth_element(values.begin(), middle, values.end());
   return *middle;
 }
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+namespace mpxcheck {
+
 // An averaged magnitude spectrum (Welch's method: Hann-windowed FFTs, half overlapping, powers
 // averaged). amplitude[k] is scaled so that a sine of peak amplitude a centred on bin k reads a;
 // 1.0 is digital full scale.
@@ -35,3 +37,5 @@ double amplitude_near(const Spectrum& spectrum, double frequency_hz);
 
 // Median amplitude of the bins between low_hz and high_hz: the noise floor around a line.
 double median_amplitude(const Spectrum& spectrum, double low_hz, double high_hz);
+
+}  // namespace mpxcheck

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace mpxcheck {
+
 std::vector<BlockRange> find_tone_stretches(std::span<const double> levels_dbfs,
                                             std::size_t shortest_blocks) {
   // Grow a stretch around each loudest block not yet taken, loudest first: a quiet tone between
@@ -39,3 +41,5 @@ std::vector<BlockRange> find_tone_stretches(std::span<const double> levels_dbfs,
             [](const BlockRange& a, const BlockRange& b) { return a.first < b.first; });
   return stretches;
 }
+
+}  // namespace mpxcheck

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace mpxcheck {
+
 // Blocks [first, last) of a channel's level record.
 struct BlockRange {
   std::size_t first = 0;
@@ -28,3 +30,5 @@ inline constexpr double stretch_quietest_dbfs = -80.0;
 // value per block of equal length). Stretches shorter than `shortest_blocks` (clicks) are left out.
 std::vector<BlockRange> find_tone_stretches(std::span<const double> levels_dbfs,
                                             std::size_t shortest_blocks);
+
+}  // namespace mpxcheck

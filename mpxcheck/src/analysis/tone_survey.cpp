@@ -9,6 +9,8 @@
 #include "analysis/tone_stretches.h"
 #include "check_error.h"
 
+namespace mpxcheck {
+
 namespace {
 
 Driven classify(const MultiplexMeasurement& m) {
@@ -182,3 +184,5 @@ std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample
   }
   return tones;
 }
+
+}  // namespace mpxcheck

@@ -12,6 +12,8 @@
 #include "analysis/channel_levels.h"
 #include "analysis/multiplex_analysis.h"
 
+namespace mpxcheck {
+
 // Which channel carries a stretch's tone, as the decoder sees it.
 enum class Driven { left, right, both, antiphase };
 const char* driven_name(Driven driven);
@@ -75,3 +77,5 @@ std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample
                                       std::size_t channel, const StretchReader& read,
                                       const std::string& file_name,
                                       std::span<const PlayedPart> gapless_parts = {});
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 #include "analysis/broadcast.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // Figures are judged as the report prints them, to three decimals: a pilot that reads
@@ -84,3 +86,5 @@ Verdict judge_calibration(const CalibrationMeasurement& m) {
   judge_peak("38 kHz channel", m.subcarrier_channel_peak, verdict);
   return verdict;
 }
+
+}  // namespace mpxcheck

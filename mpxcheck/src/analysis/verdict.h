@@ -8,6 +8,8 @@
 #include "analysis/mpx_power.h"
 #include "analysis/multiplex_analysis.h"
 
+namespace mpxcheck {
+
 // The outcome of holding a measurement against the broadcast tolerances in broadcast.h.
 struct Verdict {
   std::vector<std::string> failures;  // one sentence per figure out of tolerance
@@ -24,3 +26,5 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
 // Clipping by the recorder, pilot frequency and the peaks of both channels; a calibration pilot is
 // loud on purpose, so its level is not judged.
 Verdict judge_calibration(const CalibrationMeasurement& m);
+
+}  // namespace mpxcheck

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace mpxcheck {
+
 namespace {
 
 // Samples between exact re-evaluations of the rotating phasor, bounding rounding drift.
@@ -106,3 +108,5 @@ double refine_frequency(std::span<const double> samples, double sample_rate_hz, 
     length = std::min(n, length * stretch_growth);
   }
 }
+
+}  // namespace mpxcheck

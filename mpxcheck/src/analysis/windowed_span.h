@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+namespace mpxcheck {
+
 // A stretch of samples multiplied by a Hann window, ready for evaluating its Fourier transform at
 // any frequency (not only at FFT bins). Phases are counted from the middle of the stretch, which
 // keeps them insensitive to a small error in the frequency they are evaluated at.
@@ -34,3 +36,5 @@ struct LineOffset {
 // inside its window's main lobe, to a small fraction of a millihertz.
 double refine_frequency(std::span<const double> samples, double sample_rate_hz, double estimate_hz,
                         std::span<const LineOffset> lines);
+
+}  // namespace mpxcheck

@@ -9,6 +9,8 @@
 #include "os/utf8_path.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // A manifest's time may be a second later than a recording finished at once after it.
@@ -234,3 +236,5 @@ Verdict overall_verdict(const std::vector<Analysis>& analyses, const AlignmentOu
   verdict.failures.insert(verdict.failures.end(), outcome.failures.begin(), outcome.failures.end());
   return verdict;
 }
+
+}  // namespace mpxcheck

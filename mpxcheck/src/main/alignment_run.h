@@ -15,6 +15,8 @@
 #include "reading/played_set.h"
 #include "reading/played_settings.h"
 
+namespace mpxcheck {
+
 struct AlignmentRequest {
   std::vector<std::string> input_paths;  // UTF-8, as given
   std::optional<double> reference_hz;
@@ -47,3 +49,5 @@ AlignmentOutcome run_alignment(const AlignmentRequest& request,
 // the player's clock when the recorder's offset is known), then the separation floor and the
 // tones that came out on the wrong channel or cannot be told.
 Verdict overall_verdict(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome);
+
+}  // namespace mpxcheck

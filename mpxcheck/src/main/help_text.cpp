@@ -4,6 +4,8 @@
 #define MPXTONE_VERSION "unknown"
 #endif
 
+namespace mpxcheck {
+
 std::string help_text() {
   return "usage: mpxcheck FILE.wav... [--channel N] [--start S] [--end S] [--json]\n"
          "         [--deviation-khz KHZ] [--power-limit DBR] [--plot FILE.svg]\n"
@@ -47,3 +49,5 @@ std::string help_text() {
 }
 
 std::string version_text() { return std::string("mpxcheck ") + MPXTONE_VERSION + "\n"; }
+
+}  // namespace mpxcheck

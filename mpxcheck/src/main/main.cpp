@@ -30,6 +30,8 @@
 #include "platform/windows_console.h"
 #endif
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr int exit_pass = 0;
@@ -251,14 +253,17 @@ int start(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
+}  // namespace mpxcheck
+
 #if defined(_WIN32)
 // Wide start arguments, so that file names outside the system's 8-bit code page arrive intact.
 int wmain(int argc, wchar_t** argv) {
   const mpx::Utf8Console console;
   std::vector<std::string> arguments = mpx::utf8_arguments(argc, argv);
   if (!arguments.empty()) arguments.erase(arguments.begin());  // the program's own path
-  return start(arguments);
+  return mpxcheck::start(arguments);
 }
 #else
-int main(int argc, char** argv) { return start({argv + (argc > 0 ? 1 : 0), argv + argc}); }
+int main(int argc, char** argv) { return mpxcheck::start({argv + (argc > 0 ? 1 : 0), argv + argc}); }
 #endif
+

@@ -7,6 +7,8 @@
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 int parse_channel(const std::string& text) {
@@ -162,3 +164,5 @@ Options parse_options(std::span<const std::string> arguments) {
   }
   return options;
 }
+
+}  // namespace mpxcheck

@@ -7,6 +7,8 @@
 
 #include "analysis/mpx_power.h"
 
+namespace mpxcheck {
+
 inline constexpr const char* usage_text =
     "usage: mpxcheck FILE.wav... [--channel N] [--start S] [--end S] [--plot FILE.svg] [--json] "
     "[--deviation-khz N] "
@@ -39,3 +41,5 @@ struct Options {
 
 // Parses the arguments after the program name; throws CheckError naming the bad argument.
 Options parse_options(std::span<const std::string> arguments);
+
+}  // namespace mpxcheck

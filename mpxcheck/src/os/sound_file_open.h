@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+namespace mpxcheck {
+
 // Opens `path` with libsndfile for reading. On Windows through the wide-character open, so that
 // names outside the system's 8-bit code page (C:\Messungen\Übertragung.wav) open too.
 SNDFILE* open_sound_file(const std::filesystem::path& path, SF_INFO* info);
+
+}  // namespace mpxcheck

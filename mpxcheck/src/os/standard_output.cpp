@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace mpxcheck {
+
 std::optional<std::string> write_standard_output(std::string_view text) {
   errno = 0;
   const std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
@@ -13,3 +15,5 @@ std::optional<std::string> write_standard_output(std::string_view text) {
   if (reason == 0) return std::string("the output was cut short");
   return std::string(std::strerror(reason));
 }
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace mpxcheck {
+
 // True when standard output is the regular file `path` names (the same file, however reached: a
 // symbolic or hard link too). False when it is not, is no regular file, or cannot be told.
 bool standard_output_is(const std::filesystem::path& path);
@@ -13,3 +15,5 @@ bool standard_output_is(const std::filesystem::path& path);
 // Writes `text` to standard output and flushes it; the system's reason when that failed (a
 // closed standard output, a full disk, /dev/full).
 std::optional<std::string> write_standard_output(std::string_view text);
+
+}  // namespace mpxcheck

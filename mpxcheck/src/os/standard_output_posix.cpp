@@ -3,6 +3,8 @@
 
 #include "os/standard_output.h"
 
+namespace mpxcheck {
+
 bool standard_output_is(const std::filesystem::path& path) {
   struct stat out {};
   struct stat file {};
@@ -12,3 +14,5 @@ bool standard_output_is(const std::filesystem::path& path) {
   if (stat(path.c_str(), &file) != 0) return false;
   return out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
+
+}  // namespace mpxcheck

@@ -2,6 +2,8 @@
 
 #include "os/standard_output.h"
 
+namespace mpxcheck {
+
 namespace {
 
 bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
@@ -28,3 +30,5 @@ bool standard_output_is(const std::filesystem::path& path) {
   CloseHandle(file);
   return known && same_file(out_info, file_info);
 }
+
+}  // namespace mpxcheck

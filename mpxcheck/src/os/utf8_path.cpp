@@ -1,5 +1,7 @@
 #include "os/utf8_path.h"
 
+namespace mpxcheck {
+
 std::filesystem::path path_from_utf8(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
@@ -8,3 +10,5 @@ std::string utf8_from_path(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return std::string(text.begin(), text.end());
 }
+
+}  // namespace mpxcheck

@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <string>
 
+namespace mpxcheck {
+
 // Command-line arguments and everything mpxcheck prints are UTF-8 on every system. These convert
 // between that text and file-system paths explicitly: on Windows a plain std::string would be
 // taken in the system's 8-bit code page instead.
 std::filesystem::path path_from_utf8(const std::string& text);
 std::string utf8_from_path(const std::filesystem::path& path);
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 
 #include "check_error.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // Deep enough for any manifest; a limit keeps hostile nesting from exhausting the stack.
@@ -259,3 +261,5 @@ JsonNode parse_json(std::string_view text) {
   if (c.at != text.size()) c.fail("text after the value");
   return node;
 }
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace mpxcheck {
+
 struct JsonField;
 
 struct JsonNode {
@@ -28,3 +30,5 @@ struct JsonField {
 // Parses one JSON value filling the whole text (blanks around it allowed). Throws CheckError
 // naming the byte offset and what was expected there.
 JsonNode parse_json(std::string_view text);
+
+}  // namespace mpxcheck

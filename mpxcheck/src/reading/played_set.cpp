@@ -12,6 +12,8 @@
 #include "os/utf8_path.h"
 #include "reading/json_reader.h"
 
+namespace mpxcheck {
+
 namespace {
 
 std::string whole_text(const std::filesystem::path& path) {
@@ -144,3 +146,5 @@ std::string utc_text(std::int64_t unix_s) {
   }
   return text;
 }
+
+}  // namespace mpxcheck

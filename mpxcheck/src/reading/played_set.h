@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace mpxcheck {
+
 // One played file.
 struct PlayedFile {
   std::string file;  // leaf name
@@ -42,3 +44,5 @@ std::string utc_text(std::int64_t unix_s);
 
 // A file's last modification time in seconds since 1970-01-01 UTC; empty when it cannot be read.
 std::optional<std::int64_t> modification_unix_s(const std::filesystem::path& path);
+
+}  // namespace mpxcheck

@@ -13,6 +13,8 @@
 #include "os/utf8_path.h"
 #include "reading/json_reader.h"
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr std::size_t settings_field_count = 6;
@@ -195,3 +197,5 @@ std::string settings_line(const PlayedSettings& played, const SubcarrierTrim& tr
   return line + number_text(rounded(trim.phase_correction_rad), "%.6f") + " " +
          number_text(trim.amplitude_correction, "%.6f");
 }
+
+}  // namespace mpxcheck

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+namespace mpxcheck {
 
 inline constexpr const char* manifest_leaf_name = "set.json";
 
@@ -52,3 +53,5 @@ PlayedSettings manifest_from_text(const std::string& text, const std::string& wh
 
 // The six Settings fields on one line, ready to paste into a Settings file, with `trim`'s values.
 std::string settings_line(const PlayedSettings& played, const SubcarrierTrim& trim);
+
+}  // namespace mpxcheck

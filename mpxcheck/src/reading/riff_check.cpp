@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr std::uint32_t unknown_size_32 = 0xFFFFFFFF;
@@ -94,3 +96,5 @@ RiffFinding check_riff_file(const std::filesystem::path& path) {
   };
   return check_riff(read, file_bytes);
 }
+
+}  // namespace mpxcheck

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace mpxcheck {
+
 // Reads `count` bytes at `offset` (fewer at the end of the file).
 using ByteReader =
     std::function<std::vector<unsigned char>(std::uint64_t offset, std::size_t count)>;
@@ -25,3 +27,5 @@ struct RiffFinding {
 RiffFinding check_riff(const ByteReader& read, std::uint64_t file_bytes);
 
 RiffFinding check_riff_file(const std::filesystem::path& path);
+
+}  // namespace mpxcheck

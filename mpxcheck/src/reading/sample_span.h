@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace mpxcheck {
+
 // A stretch of sample indices [begin, end).
 struct SampleSpan {
   std::size_t begin = 0;
@@ -11,3 +13,5 @@ struct SampleSpan {
 
   std::size_t size() const { return end - begin; }
 };
+
+}  // namespace mpxcheck

@@ -14,6 +14,8 @@
 #include "os/sound_file_open.h"
 #include "reading/riff_check.h"
 
+namespace mpxcheck {
+
 namespace {
 
 std::optional<std::string> container_name(int format) {
@@ -96,7 +98,7 @@ bool all_finite(std::span<const double> samples) {
 
 }  // namespace
 
-void SndfileCloser::operator()(sf_private_tag* file) const { sf_close(file); }
+void SndfileCloser::operator()(::sf_private_tag* file) const { sf_close(file); }
 
 SoundFile::SoundFile(const std::filesystem::path& path) {
   require_readable_file(path);
@@ -178,3 +180,5 @@ std::vector<std::vector<double>> SoundFile::read_stretch(std::span<const std::si
   }
   return out;
 }
+
+}  // namespace mpxcheck

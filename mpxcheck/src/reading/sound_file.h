@@ -9,6 +9,10 @@
 
 #include "reading/sample_span.h"
 
+struct sf_private_tag;  // libsndfile's SNDFILE
+
+namespace mpxcheck {
+
 // Lowest sample rate we analyse: the stereo subband around 38 kHz reaches 53 kHz, so the rate must
 // exceed 106 kHz; 128 kHz is the lowest common rate above that.
 inline constexpr double minimum_sample_rate_hz = 128000.0;
@@ -23,9 +27,8 @@ struct SoundFormat {
   int integer_bits = 0;       // bits of an integer format; 0 for float
 };
 
-struct sf_private_tag;  // libsndfile's SNDFILE
 struct SndfileCloser {
-  void operator()(sf_private_tag* file) const;
+  void operator()(::sf_private_tag* file) const;
 };
 
 // An open RIFF WAVE, extensible WAVE or RF64 file, read as doubles through libsndfile. Integer
@@ -62,9 +65,11 @@ class SoundFile {
  private:
   void seek(std::size_t frame);  // in the whole file
 
-  std::unique_ptr<sf_private_tag, SndfileCloser> file_;
+  std::unique_ptr<::sf_private_tag, SndfileCloser> file_;
   SoundFormat format_;
   std::size_t first_frame_ = 0;  // of the part read, in the whole file
   std::size_t end_frame_ = 0;    // one past its last frame
   std::size_t position_ = 0;     // the next frame read()
 };
+
+}  // namespace mpxcheck

@@ -8,6 +8,8 @@
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 std::string optional_text(std::optional<double> value, const char* format) {
@@ -232,3 +234,5 @@ std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOu
   }
   return text + alignment_text + "all files: " + verdict_text(verdict);
 }
+
+}  // namespace mpxcheck

@@ -12,6 +12,8 @@
 #include "reporting/json_writer.h"
 #include "reporting/separation_plot.h"
 
+namespace mpxcheck {
+
 // "NAME at 2.000 s": where a tone stretch starts, the file name fit for a terminal.
 std::string place_text(const ToneStretch& tone);
 
@@ -39,3 +41,5 @@ SeparationPlot separation_plot_for(const AlignmentOutcome& outcome, std::optiona
 // verdict over all. As text or as one JSON object.
 std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome,
                         const Verdict& verdict, bool json);
+
+}  // namespace mpxcheck

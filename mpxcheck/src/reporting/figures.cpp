@@ -4,6 +4,8 @@
 
 #include "analysis/broadcast.h"
 
+namespace mpxcheck {
+
 namespace {
 
 using Value = std::optional<double>;
@@ -134,3 +136,5 @@ Figures figures_of(const Analysis& analysis) {
   }
   return figures;
 }
+
+}  // namespace mpxcheck

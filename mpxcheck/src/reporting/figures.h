@@ -7,6 +7,8 @@
 
 #include "analysis/analyse_file.h"
 
+namespace mpxcheck {
+
 // Every figure mpxcheck reports, in the order the JSON lists them. The JSON key of each is its
 // name here; figure_keys (figures.cpp) says how each kind of file fills it.
 enum class Key {
@@ -55,3 +57,5 @@ struct Figures {
 };
 
 Figures figures_of(const Analysis& analysis);
+
+}  // namespace mpxcheck

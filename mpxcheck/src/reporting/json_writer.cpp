@@ -5,6 +5,8 @@
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 std::string json_number(std::optional<double> value) {
   if (!value || !std::isfinite(*value)) return "null";
   return format_text("%.9g", *value);
@@ -71,3 +73,5 @@ std::string json_object(const std::vector<JsonMember>& members) {
   }
   return out + "}\n";
 }
+
+}  // namespace mpxcheck

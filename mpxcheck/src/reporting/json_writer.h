@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace mpxcheck {
+
 // One member of a flat JSON object; `value` is already JSON text.
 struct JsonMember {
   std::string key;
@@ -23,3 +25,5 @@ std::string json_inline_object(const std::vector<JsonMember>& members);
 
 // {"key": value, ...} with one member a line.
 std::string json_object(const std::vector<JsonMember>& members);
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 std::string json_or_null(const char* text) { return text ? json_string(text) : "null"; }
@@ -112,3 +114,5 @@ std::vector<JsonMember> played_json(const AlignmentOutcome& outcome) {
        outcome.correction_withheld ? json_string(*outcome.correction_withheld) : "null"},
       {"warnings", json_string_array(outcome.warnings)}};
 }
+
+}  // namespace mpxcheck

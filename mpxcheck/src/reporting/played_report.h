@@ -9,6 +9,8 @@
 #include "analysis/alignment.h"
 #include "reporting/json_writer.h"
 
+namespace mpxcheck {
+
 // What a tone line adds: ", played left (FILE)", ", ambiguous: ...", ", holds several tones".
 std::string played_text(const ToneStretch& tone);
 
@@ -22,3 +24,5 @@ std::string clock_pilot_text(const Analysis& analysis, const AlignmentOutcome& o
 // "played_from", "played" (one object per tone), "clock_offset_ppm", "loopback",
 // "correction_withheld" and "warnings".
 std::vector<JsonMember> played_json(const AlignmentOutcome& outcome);
+
+}  // namespace mpxcheck

@@ -2,6 +2,8 @@
 
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 std::string kilohertz(double frequency_hz) {
@@ -56,3 +58,5 @@ SpectrumPlot plot_for(const Analysis& analysis) {
   }
   return plot;
 }
+
+}  // namespace mpxcheck

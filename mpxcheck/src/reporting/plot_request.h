@@ -3,6 +3,10 @@
 #include "analysis/analyse_file.h"
 #include "reporting/svg_plot.h"
 
+namespace mpxcheck {
+
 // The spectrum picture of an analysed file: the composite with its pilot, subcarrier and the
 // tone's sidebands marked, or both channels of a calibration file. Keeps pointers into `analysis`.
 SpectrumPlot plot_for(const Analysis& analysis);
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 #include "reporting/svg_text.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr double width_px = 960;
@@ -162,3 +164,5 @@ std::string render_power_svg(const PowerPlot& plot) {
                     format_text("100 %% = %.0f kHz", plot.full_deviation_khz));
   return out + "</svg>\n";
 }
+
+}  // namespace mpxcheck

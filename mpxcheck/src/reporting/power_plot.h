@@ -5,6 +5,8 @@
 
 #include "analysis/mpx_power.h"
 
+namespace mpxcheck {
+
 struct PowerPlot {
   std::string title;
   const MpxPower* power = nullptr;
@@ -17,3 +19,5 @@ struct PowerPlot {
 // An SVG drawing of the MPX power of each 60-s window (at the window's middle) over time, with
 // the limit line, and below it the peak deviation of each second with the 100 % line.
 std::string render_power_svg(const PowerPlot& plot);
+
+}  // namespace mpxcheck

@@ -9,6 +9,8 @@
 #include "check_error.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 std::string reason_of(int error_number) {
@@ -56,3 +58,5 @@ void replace_file(const std::filesystem::path& path, std::string_view contents) 
     throw CheckError("cannot write the plot" + reason_of(error.value()));
   }
 }
+
+}  // namespace mpxcheck

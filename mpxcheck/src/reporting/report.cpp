@@ -11,6 +11,8 @@
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 namespace {
 
 // dBFS readings stop here instead of running to minus infinity.
@@ -187,3 +189,5 @@ std::string json_report(const Analysis& analysis, const std::vector<JsonMember>&
   members.push_back({"failures", json_string_array(analysis.verdict.failures)});
   return json_object(members);
 }
+
+}  // namespace mpxcheck

@@ -6,6 +6,8 @@
 #include "analysis/analyse_file.h"
 #include "reporting/json_writer.h"
 
+namespace mpxcheck {
+
 // The report for people: one figure a line, with its unit; `more` (whole lines) goes before the
 // verdict.
 std::string text_report(const Analysis& analysis, const std::string& more = "");
@@ -19,3 +21,5 @@ std::string verdict_text(const Verdict& verdict);
 // The same figures as one JSON object; the keys are documented in the README and scripts rely on
 // them. Figures that do not apply to the file are null. `more` goes before the verdict.
 std::string json_report(const Analysis& analysis, const std::vector<JsonMember>& more = {});
+
+}  // namespace mpxcheck

@@ -7,6 +7,8 @@
 
 #include "reporting/svg_text.h"
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr double width_px = 760;
@@ -186,3 +188,5 @@ std::string render_separation_svg(const SeparationPlot& plot) {
   out += sources_legend(plot);
   return out + "</svg>\n";
 }
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace mpxcheck {
+
 struct SeparationPoint {
   double frequency_hz = 0;
   double separation_db = 0;
@@ -37,3 +39,5 @@ inline constexpr double separation_plot_right_px = 730;
 inline constexpr double separation_plot_top_px = 50;
 inline constexpr double separation_plot_bottom_px = 420;
 std::string render_separation_svg(const SeparationPlot& plot);
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 
 #include "reporting/svg_text.h"
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr double width_px = 960;
@@ -141,3 +143,5 @@ std::string render_spectrum_svg(const SpectrumPlot& plot) {
   out += legend(plot.traces);
   return out + "</svg>\n";
 }
+
+}  // namespace mpxcheck

@@ -5,6 +5,8 @@
 
 #include "analysis/spectrum.h"
 
+namespace mpxcheck {
+
 struct PlotTrace {
   const Spectrum* spectrum = nullptr;
   std::string label;
@@ -34,3 +36,5 @@ inline constexpr double plot_bottom_px = 510;
 
 // An SVG drawing of the magnitude spectra in dBFS against frequency, with the markers.
 std::string render_spectrum_svg(const SpectrumPlot& plot);
+
+}  // namespace mpxcheck

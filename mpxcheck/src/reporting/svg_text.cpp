@@ -3,6 +3,8 @@
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 
+namespace mpxcheck {
+
 std::string svg_number(double value) { return format_text("%.1f", value); }
 
 std::string svg_escaped(const std::string& text) {
@@ -27,3 +29,5 @@ std::string svg_escaped(const std::string& text) {
   }
   return out;
 }
+
+}  // namespace mpxcheck

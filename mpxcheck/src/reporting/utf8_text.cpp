@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace mpxcheck {
+
 namespace {
 
 constexpr char32_t replacement_character = 0xFFFD;
@@ -89,3 +91,5 @@ bool is_xml_char(char32_t c) {
 bool is_printable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F); }
 
 std::string shown_text(std::string_view bytes) { return as_utf8(bytes, is_printable); }
+
+}  // namespace mpxcheck

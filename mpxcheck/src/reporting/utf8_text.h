@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace mpxcheck {
+
 // File names are bytes, not text: on Linux any byte but '/' and NUL may appear. JSON must be UTF-8
 // (RFC 8259) and XML allows only some code points (XML 1.0, "Char"), so names are cleaned before
 // they go into either.
@@ -21,3 +23,5 @@ bool is_xml_char(char32_t code_point);
 bool is_printable(char32_t code_point);
 // `bytes` fit for a terminal or a text report: well-formed UTF-8, each control character U+FFFD.
 std::string shown_text(std::string_view bytes);
+
+}  // namespace mpxcheck
