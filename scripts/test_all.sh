@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 bash scripts/install_packages.sh test
 
+echo "== includes follow the folders"
+python3 scripts/check_includes.py
+
 echo "== release build and tests"
 cmake --preset release -DMPXTONE_WERROR=ON
 cmake --build --preset release -j "$jobs"
