@@ -165,9 +165,9 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
 
   // mpxcheck's JSON report on the recordings.
   std::optional<Json> measure(const LoopCase& c,
-                                  const std::vector<std::filesystem::path>& recordings,
-                                  const SubcarrierTrim& played, int expected_exit,
-                                  const std::vector<std::string>& more = {}) {
+                              const std::vector<std::filesystem::path>& recordings,
+                              const SubcarrierTrim& played, int expected_exit,
+                              const std::vector<std::string>& more = {}) {
     std::vector<std::string> arguments;
     for (const auto& recording : recordings) arguments.push_back(recording.string());
     arguments.push_back("--json");
@@ -209,8 +209,8 @@ std::vector<double> separations_at(const Json& report, double frequency_hz) {
   if (tones == nullptr || !tones->is_array()) return found;
   for (const Json& tone : *tones) {
     const Json* separation = member(tone, "separation_db");
-    if (std::abs(number_at(tone, "frequency_hz") - frequency_hz) < 0.01 &&
-        separation != nullptr && separation->is_number()) {
+    if (std::abs(number_at(tone, "frequency_hz") - frequency_hz) < 0.01 && separation != nullptr &&
+        separation->is_number()) {
       found.push_back(separation->get<double>());
     }
   }

@@ -30,8 +30,8 @@ constexpr double clock_limit_ppm = 1.0;
 struct Played {
   char mode = 'L';
   double tone_hz = 1000;
-  double seconds = 2;   // of tone
-  double lead_s = 1;  // silence before and after, whole seconds as in a real set
+  double seconds = 2;  // of tone
+  double lead_s = 1;   // silence before and after, whole seconds as in a real set
 };
 
 // The name mpxtone gives such a file.
@@ -344,9 +344,9 @@ TEST_P(PlayedChainTest, ToldByWhatWasPlayed) {
                     separation_limit_db);
       }
       if (!std::isnan(c.tones[i].phase_deg)) {
-        EXPECT_LE(turn_between_deg(number_at((*tones)[i], "subcarrier_phase_deg"),
-                                   c.tones[i].phase_deg),
-                  phase_limit_deg);
+        EXPECT_LE(
+            turn_between_deg(number_at((*tones)[i], "subcarrier_phase_deg"), c.tones[i].phase_deg),
+            phase_limit_deg);
       }
     }
   }

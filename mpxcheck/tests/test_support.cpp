@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace mpxcheck {
 
 RunResult run_program(const std::vector<std::string>& arguments, const ScratchDir& folder,
