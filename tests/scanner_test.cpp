@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -180,6 +181,34 @@ TEST(Scanner, FailureLeavesTextForTheNextRead) {
   EXPECT_EQ(scanner.read_token(), "ono");
   EXPECT_EQ(scanner.read_real(), 90.0);
   EXPECT_EQ(scanner.read_real(), std::nullopt);  // end of input
+}
+
+// Whole text as one number, as all three programs read an option's value or a Settings field:
+// the value only when the read takes every character, nothing before it is skipped.
+TEST(Scanner, WholeTextAsOneNumber) {
+  struct Case {
+    const char* text;
+    std::optional<double> real;
+    std::optional<std::int64_t> integer;
+  };
+  const Case cases[] = {
+      {"90", 90.0, 90},                           // plain digits
+      {"+2", 2.0, 2},                             // a sign
+      {"-0x1p4", -16.0, std::nullopt},            // hexadecimal real; an integer stops at 'x'
+      {"1e2", 100.0, std::nullopt},               // exponent: a real, not an integer
+      {"inf", INFINITY, std::nullopt},            // the word: the caller refuses it if need be
+      {"75k", std::nullopt, std::nullopt},        // a character left over
+      {" 5", std::nullopt, std::nullopt},         // white space before it is not skipped
+      {"5 ", std::nullopt, std::nullopt},         // nor after it
+      {"", std::nullopt, std::nullopt},           // nothing
+      {"-", std::nullopt, std::nullopt},          // a sign alone
+      {"99999999999999999999", 1e20, INT64_MAX},  // too large: clamped, as strtol does
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(whole_real(c.text), c.real);
+    EXPECT_EQ(whole_integer(c.text), c.integer);
+  }
 }
 
 }  // namespace

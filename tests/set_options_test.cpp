@@ -35,6 +35,8 @@ TEST(SetOptions, LongShortAndAttachedForms) {
       // Flags bundle; the first letter that takes a value takes the rest of the argument.
       {"bundled flags", {"-qml", "-l", "0x1p4", "-f", "95990"}, 'L', 16, 95990},
       {"whole hertz written as real", {"-m", "L", "-l", "1e2", "-f", "1000.0"}, 'L', 100, 1000},
+      // "--" ends the options; nothing follows it here.
+      {"end of options", {"-m", "L", "-l", "90", "-f", "1000", "--"}, 'L', 90, 1000},
       {"a later option wins", {"-m", "L", "-m", "R", "-l", "1", "-l", "2", "-f", "7"}, 'R', 2, 7},
   };
   for (const auto& c : cases) {
@@ -173,6 +175,12 @@ TEST(SetOptions, Refusals) {
       {"value given to a flag", {"-m", "C", "--quiet=yes"}, "--quiet: takes no value"},
       {"stray argument", {"-m", "C", "extra"}, "unexpected argument 'extra' (see --help)"},
       {"lone dash", {"-m", "C", "-"}, "unexpected argument '-' (see --help)"},
+      // "--" ends the options; mpxset takes no other words, so one after it is refused even
+      // when it reads as an option.
+      {"option after the end of options",
+       {"-m", "C", "--", "-q"},
+       "unexpected argument '-q' (see --help)"},
+      {"second end of options", {"-m", "C", "--", "--"}, "unexpected argument '--' (see --help)"},
       {"output to a file name",
        {"-m", "C", "-o", "x.wav"},
        "--output: 'x.wav' is not '-' (standard output); files go to the output directory "

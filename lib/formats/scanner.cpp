@@ -1,7 +1,9 @@
 #include "formats/scanner.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
 #include <string_view>
 
 namespace mpx {
@@ -140,6 +142,29 @@ bool Scanner::read_numeral(std::string& text) {
   }
   // Nothing after "0x" is no number, though "0x." still reads as zero.
   return !(hexadecimal && to_lower(text.back()) == 'x');
+}
+
+namespace {
+
+// A Scanner over `text` that read the whole of it with `read`.
+template <typename Read>
+auto read_whole(std::string_view text, Read read) -> decltype(read(std::declval<Scanner&>())) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  std::istringstream in{std::string(text)};
+  Scanner scanner(*in.rdbuf());
+  const auto value = read(scanner);
+  if (!value || scanner.consumed() != text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<double> whole_real(std::string_view text) {
+  return read_whole(text, [](Scanner& scanner) { return scanner.read_real(); });
+}
+
+std::optional<std::int64_t> whole_integer(std::string_view text) {
+  return read_whole(text, [](Scanner& scanner) { return scanner.read_integer(); });
 }
 
 }  // namespace mpx

@@ -11,6 +11,7 @@
 #include <optional>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 namespace mpx {
 
@@ -46,5 +47,13 @@ class Scanner {
   std::uint64_t consumed_ = 0;
   std::string last_real_text_;
 };
+
+// The whole text read as one number, the way the reads above take it ("%lf": decimal or
+// hexadecimal, a sign, inf and nan; "%ld": decimal digits, clamped to the int64 range). Nothing
+// when the text is empty, starts with white space, or has characters left over. Both programs
+// read numbers given on their command lines and in the Settings file with these, so they take and
+// refuse the same text.
+std::optional<double> whole_real(std::string_view text);
+std::optional<std::int64_t> whole_integer(std::string_view text);
 
 }  // namespace mpx

@@ -52,23 +52,6 @@ class FieldReader {
   int fields_read_ = 0;
 };
 
-// The whole field must read as one number, as the C library reads it.
-std::optional<std::int64_t> whole_integer(const std::string& text) {
-  std::istringstream in(text);
-  Scanner scanner(*in.rdbuf());
-  const auto value = scanner.read_integer();
-  if (scanner.consumed() != text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<double> whole_real(const std::string& text) {
-  std::istringstream in(text);
-  Scanner scanner(*in.rdbuf());
-  const auto value = scanner.read_real();
-  if (scanner.consumed() != text.size()) return std::nullopt;
-  return value;
-}
-
 std::int32_t read_duration(FieldReader& fields, const char* name) {
   const std::string text = fields.next(name);
   const auto seconds = whole_integer(text);
@@ -94,12 +77,6 @@ double read_correction(FieldReader& fields, const char* name) {
     throw FieldProblem{field + shown_text(text) + ", which is out of range"};
   }
   return *value;
-}
-
-std::string six_decimals(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  return text;
 }
 
 }  // namespace
@@ -153,11 +130,19 @@ std::optional<std::string> settings_values_problem(const SettingsValues& values)
 }
 
 std::string settings_line(const SettingsValues& values) {
-  const double phase = values.subcarrier_phase_correction;
   return values.output_directory + " " + std::to_string(values.lead_in_seconds) + " " +
          std::to_string(values.tone_seconds) + " " + std::to_string(values.lead_out_seconds) + " " +
-         six_decimals(std::abs(phase) < 5e-7 ? 0.0 : phase) + " " +
-         six_decimals(values.subcarrier_amplitude_correction);
+         correction_text(values.subcarrier_phase_correction) + " " +
+         correction_text(values.subcarrier_amplitude_correction);
+}
+
+std::string correction_text(double value) {
+  const double shown = std::abs(value) < 5e-7 ? 0.0 : value;
+  const int length = std::snprintf(nullptr, 0, "%.6f", shown);
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.6f", shown);
+  text.pop_back();
+  return text;
 }
 
 }  // namespace mpx

@@ -56,4 +56,8 @@ std::optional<std::string> settings_values_problem(const SettingsValues& values)
 // (1e-6 rad and 1e-6 of gain leave crosstalk near -120 dB), a phase that rounds to zero as 0.
 std::string settings_line(const SettingsValues& values);
 
+// A correction as the Settings line gives it: six decimals, in full however large, and a value
+// that rounds to zero as 0.000000, never -0.000000.
+std::string correction_text(double value);
+
 }  // namespace mpx

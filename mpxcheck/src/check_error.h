@@ -1,3 +1,4 @@
+// The one error type, so every layer can refuse a file and main alone prints why.
 #pragma once
 
 #include <stdexcept>

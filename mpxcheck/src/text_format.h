@@ -1,3 +1,4 @@
+// printf-style text of any length, so a figure is never cut off.
 #pragma once
 
 #include <string>

@@ -164,10 +164,10 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
   }
 
   // mpxcheck's JSON report on the recordings.
-  std::optional<JsonNode> measure(const LoopCase& c,
-                                  const std::vector<std::filesystem::path>& recordings,
-                                  const SubcarrierTrim& played, int expected_exit,
-                                  const std::vector<std::string>& more = {}) {
+  std::optional<Json> measure(const LoopCase& c,
+                              const std::vector<std::filesystem::path>& recordings,
+                              const SubcarrierTrim& played, int expected_exit,
+                              const std::vector<std::string>& more = {}) {
     std::vector<std::string> arguments;
     for (const auto& recording : recordings) arguments.push_back(recording.string());
     arguments.push_back("--json");
@@ -186,7 +186,7 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
     // held against its tones, without a warning.
     EXPECT_EQ(run.err, "");
     try {
-      return parse_json(run.out);
+      return Json::parse(run.out);
     } catch (const std::exception& error) {
       ADD_FAILURE() << error.what() << " in\n" << run.out;
       return std::nullopt;
@@ -194,7 +194,7 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
   }
 
   // The model's prediction for a Left tone at the reference frequency.
-  JsonNode predict(const LoopCase& c, const SubcarrierTrim& trim) {
+  Json predict(const LoopCase& c, const SubcarrierTrim& trim) {
     return predict_chain(c.chain, c.reference_hz, trim, scratch);
   }
 
@@ -203,28 +203,31 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
 };
 
 // The separation of each one-sided tone at the reference frequency.
-std::vector<double> separations_at(const JsonNode& report, double frequency_hz) {
+std::vector<double> separations_at(const Json& report, double frequency_hz) {
   std::vector<double> found;
-  const JsonNode* tones = report.find("tones");
-  if (tones == nullptr) return found;
-  for (const JsonNode& tone : tones->items) {
-    const JsonNode* separation = tone.find("separation_db");
-    if (std::abs(number_at(tone, "frequency_hz") - frequency_hz) < 0.01 &&
-        separation->kind == JsonNode::Kind::number) {
-      found.push_back(separation->number);
+  const Json* tones = member(report, "tones");
+  if (tones == nullptr || !tones->is_array()) return found;
+  for (const Json& tone : *tones) {
+    const Json* separation = member(tone, "separation_db");
+    if (std::abs(number_at(tone, "frequency_hz") - frequency_hz) < 0.01 && separation != nullptr &&
+        separation->is_number()) {
+      found.push_back(separation->get<double>());
     }
   }
   return found;
 }
 
 // The corrections in the printed Settings line, as an engineer pastes it.
-std::optional<SubcarrierTrim> pasted_trim(const JsonNode& report) {
-  const JsonNode* correction = report.find("correction");
-  if (correction == nullptr || correction->find("settings_line") == nullptr) return std::nullopt;
-  std::istringstream line(correction->find("settings_line")->text);
+std::optional<SubcarrierTrim> pasted_trim(const Json& report) {
+  const Json* correction = member(report, "correction");
+  const Json* settings_line =
+      correction == nullptr ? nullptr : member(*correction, "settings_line");
+  if (settings_line == nullptr || !settings_line->is_string()) return std::nullopt;
+  const std::string text = settings_line->get<std::string>();
+  std::istringstream line(text);
   std::vector<std::string> fields;
   for (std::string field; line >> field;) fields.push_back(field);
-  EXPECT_EQ(fields.size(), 6u) << correction->find("settings_line")->text;
+  EXPECT_EQ(fields.size(), 6u) << text;
   if (fields.size() != 6) return std::nullopt;
   return SubcarrierTrim{std::stod(fields[4]), std::stod(fields[5])};
 }
@@ -232,21 +235,21 @@ std::optional<SubcarrierTrim> pasted_trim(const JsonNode& report) {
 TEST_P(AlignmentLoopTest, CorrectionPrintedForTheChainCancelsItsError) {
   const LoopCase& c = GetParam();
   SCOPED_TRACE(c.name);
-  const JsonNode before = predict(c, c.start);
+  const Json before = predict(c, c.start);
   const double lag_deg = number_at(before, "difference_lag_deg");
 
   // Round 1: the chain's error as it is.
   const auto first = record(c, make_files(c, c.start, 1), 1);
   const int first_exit = c.floor_db > 0 ? 1 : 0;
-  const std::optional<JsonNode> measured = measure(c, first, c.start, first_exit);
+  const std::optional<Json> measured = measure(c, first, c.start, first_exit);
   ASSERT_TRUE(measured.has_value());
   const std::vector<double> first_separations = separations_at(*measured, c.reference_hz);
   ASSERT_FALSE(first_separations.empty());
   for (const double separation : first_separations) {
     EXPECT_NEAR(separation, number_at(before, "separation_db"), predicted_limit_db);
   }
-  const JsonNode* correction = measured->find("correction");
-  ASSERT_TRUE(correction != nullptr && correction->kind == JsonNode::Kind::object);
+  const Json* correction = member(*measured, "correction");
+  ASSERT_TRUE(correction != nullptr && correction->is_object());
   EXPECT_NEAR(number_at(*correction, "reference_hz"), c.reference_hz, 0.01);
   EXPECT_NEAR(number_at(*correction, "played_phase_correction_rad"),
               c.played_from == PlayedFrom::assumed ? 0.0 : c.start.phase_correction_rad, 1e-12);
@@ -261,7 +264,7 @@ TEST_P(AlignmentLoopTest, CorrectionPrintedForTheChainCancelsItsError) {
 
   // Round 2: the files made again with the printed line in Settings, through the same chain.
   const auto second = record(c, make_files(c, *trim, 2), 2);
-  const std::optional<JsonNode> corrected = measure(c, second, *trim, 0);
+  const std::optional<Json> corrected = measure(c, second, *trim, 0);
   ASSERT_TRUE(corrected.has_value());
   const std::vector<double> separations = separations_at(*corrected, c.reference_hz);
   ASSERT_EQ(separations.size(), first_separations.size());

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "reading/json_reader.h"
 #include "test_support.h"
 
 namespace mpxcheck {
@@ -335,27 +334,27 @@ TEST_F(SetReportTest, TwoTakesInTheJsonTableAndThePlot) {
   const RunResult run = run_mpxcheck(
       {(scratch / "rec.wav").string(), "--json", "--plot-separation", svg.string()}, scratch);
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  const JsonNode report = parse_json(run.out);
-  const JsonNode* table = report.find("separation_table");
-  ASSERT_TRUE(table != nullptr && table->find("columns") != nullptr && table->find("rows"));
-  const std::vector<JsonNode>& columns = table->find("columns")->items;
+  const Json report = Json::parse(run.out);
+  const Json* table = member(report, "separation_table");
+  ASSERT_TRUE(table != nullptr && member(*table, "columns") != nullptr && member(*table, "rows"));
+  const Json& columns = table->at("columns");
   ASSERT_EQ(columns.size(), 2u);
   const double take_starts_s[] = {0.25, 4.25};
   const double expected_db[] = {separation_db(phase_deg, difference_gain),
                                 separation_db(after_phase_deg, after_gain)};
   for (std::size_t c = 0; c < 2; ++c) {
     SCOPED_TRACE(c);
-    EXPECT_EQ(columns[c].find("file")->text, "rec.wav");
-    EXPECT_NEAR(columns[c].find("take_start_s")->number, take_starts_s[c], 0.06);
+    EXPECT_EQ(columns[c].at("file").get<std::string>(), "rec.wav");
+    EXPECT_NEAR(columns[c].at("take_start_s").get<double>(), take_starts_s[c], 0.06);
   }
-  const std::vector<JsonNode>& rows = table->find("rows")->items;
+  const Json& rows = table->at("rows");
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_NEAR(rows[0].find("frequency_hz")->number, 1000.0, 0.01);
+  EXPECT_NEAR(rows[0].at("frequency_hz").get<double>(), 1000.0, 0.01);
   for (const char* direction : {"left_to_right_db", "right_to_left_db"}) {
-    const std::vector<JsonNode>& cells = rows[0].find(direction)->items;
+    const Json& cells = rows[0].at(direction);
     ASSERT_EQ(cells.size(), 2u) << direction;
     for (std::size_t c = 0; c < 2; ++c) {
-      EXPECT_NEAR(cells[c].number, expected_db[c], 0.05) << direction << " column " << c;
+      EXPECT_NEAR(cells[c].get<double>(), expected_db[c], 0.05) << direction << " column " << c;
     }
   }
 
@@ -379,17 +378,17 @@ TEST_F(SetReportTest, PartNamedInJsonAndPlots) {
                     "--plot", spectrum.string(), "--plot-power", power.string()},
                    scratch);
   ASSERT_EQ(run.exit_status, 0) << run.err;
-  const JsonNode report = parse_json(run.out);
-  EXPECT_EQ(report.find("part_start_s")->number, 6.0);
-  EXPECT_EQ(report.find("part_end_s")->number, 7.9);
+  const Json report = Json::parse(run.out);
+  EXPECT_EQ(report.at("part_start_s").get<double>(), 6.0);
+  EXPECT_EQ(report.at("part_end_s").get<double>(), 7.9);
   // The Right tone of the second take, measured within the part.
-  EXPECT_GE(report.find("analysed_start_s")->number, 6.0);
-  EXPECT_LE(report.find("analysed_end_s")->number, 7.9);
-  EXPECT_NEAR(report.find("separation_right_to_left_db")->number,
+  EXPECT_GE(report.at("analysed_start_s").get<double>(), 6.0);
+  EXPECT_LE(report.at("analysed_end_s").get<double>(), 7.9);
+  EXPECT_NEAR(report.at("separation_right_to_left_db").get<double>(),
               separation_db(after_phase_deg, after_gain), 0.05);
   const std::string title = "rec.wav, channel 1, " +
-                            figure("%.3f s", report.find("analysed_start_s")->number) + " to " +
-                            figure("%.3f s", report.find("analysed_end_s")->number) + " (";
+                            figure("%.3f s", report.at("analysed_start_s").get<double>()) + " to " +
+                            figure("%.3f s", report.at("analysed_end_s").get<double>()) + " (";
   EXPECT_NE(read_file(spectrum).find(">" + title), std::string::npos) << title;
   const std::string power_plot = read_file(power);
   EXPECT_NE(power_plot.find(", 6.000 s to 7.900 s<"), std::string::npos);
@@ -397,9 +396,9 @@ TEST_F(SetReportTest, PartNamedInJsonAndPlots) {
 
   // Without a part, the part is the whole file.
   const RunResult whole = run_mpxcheck({(scratch / "rec.wav").string(), "--json"}, scratch);
-  const JsonNode whole_report = parse_json(whole.out);
-  EXPECT_EQ(whole_report.find("part_start_s")->number, 0.0);
-  EXPECT_EQ(whole_report.find("part_end_s")->number, 8.0);
+  const Json whole_report = Json::parse(whole.out);
+  EXPECT_EQ(whole_report.at("part_start_s").get<double>(), 0.0);
+  EXPECT_EQ(whole_report.at("part_end_s").get<double>(), 8.0);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analysis/correction.h"
-#include "reading/json_reader.h"
 #include "test_support.h"
 
 namespace mpxcheck {
@@ -28,16 +27,17 @@ inline std::string exact_number_text(double value) {
 }
 
 // The number at `key` of a JSON object; a test failure (and NaN) when it is missing or not one.
-inline double number_at(const JsonNode& node, const char* key) {
-  const JsonNode* found = node.find(key);
-  EXPECT_TRUE(found != nullptr && found->kind == JsonNode::Kind::number) << key;
-  return found != nullptr && found->kind == JsonNode::Kind::number ? found->number : std::nan("");
+inline double number_at(const Json& node, const char* key) {
+  const Json* found = member(node, key);
+  const bool is_number = found != nullptr && found->is_number();
+  EXPECT_TRUE(is_number) << key;
+  return is_number ? found->get<double>() : std::nan("");
 }
 
 // What the model predicts a decoder makes of a Left tone at `tone_hz` that went through the chain
 // (stereo_chain.py options `chain`) in files made with `trim`.
-inline JsonNode predict_chain(const std::vector<std::string>& chain, double tone_hz,
-                              const SubcarrierTrim& trim, const ScratchDir& folder) {
+inline Json predict_chain(const std::vector<std::string>& chain, double tone_hz,
+                          const SubcarrierTrim& trim, const ScratchDir& folder) {
   std::vector<std::string> arguments = {python_exe, stereo_chain_script(), "predict", "--tone-hz",
                                         exact_number_text(tone_hz)};
   arguments.insert(arguments.end(), chain.begin(), chain.end());
@@ -46,7 +46,7 @@ inline JsonNode predict_chain(const std::vector<std::string>& chain, double tone
                     "--amplitude-correction", exact_number_text(trim.amplitude_correction)});
   const RunResult run = run_program(arguments, folder);
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  return parse_json(run.out);
+  return Json::parse(run.out);
 }
 
 }  // namespace mpxcheck

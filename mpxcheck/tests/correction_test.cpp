@@ -58,30 +58,32 @@ class CorrectionTest : public ::testing::TestWithParam<ChainCase> {
   }
 
   // What the model predicts for files made with `trim`.
-  JsonNode predict(const ChainCase& c, const SubcarrierTrim& trim) {
+  Json predict(const ChainCase& c, const SubcarrierTrim& trim) {
     return predict_chain(c.chain, c.tone_hz, trim, scratch);
   }
 
   ScratchDir scratch;
 };
 
-std::complex<double> phasor(const JsonNode& report, const char* key) {
-  const JsonNode* node = report.find(key);
-  EXPECT_TRUE(node != nullptr && node->items.size() == 2) << key;
-  if (node == nullptr || node->items.size() != 2) return {NAN, NAN};
-  return {node->items[0].number, node->items[1].number};
+std::complex<double> phasor(const Json& report, const char* key) {
+  const Json* node = member(report, key);
+  const bool is_pair = node != nullptr && node->is_array() && node->size() == 2 &&
+                       (*node)[0].is_number() && (*node)[1].is_number();
+  EXPECT_TRUE(is_pair) << key;
+  if (!is_pair) return {NAN, NAN};
+  return {(*node)[0].get<double>(), (*node)[1].get<double>()};
 }
 
 TEST_P(CorrectionTest, CorrectedTrimReachesTheBestSeparation) {
   const ChainCase& c = GetParam();
   SCOPED_TRACE(c.name);
-  const JsonNode before = predict(c, c.played);
+  const Json before = predict(c, c.played);
   const ChainError error{number_at(before, "subcarrier_phase_deg"),
                          number_at(before, "difference_gain_error_percent")};
   const SubcarrierTrim trim = corrected_trim(c.played, error);
   EXPECT_LE(std::abs(trim.phase_correction_rad), std::numbers::pi);
 
-  const JsonNode after = predict(c, trim);
+  const Json after = predict(c, trim);
   const double lag_deg = number_at(before, "difference_lag_deg");
   if (lag_deg == 0) {
     EXPECT_GE(number_at(after, "separation_db"), corrected_separation_db);

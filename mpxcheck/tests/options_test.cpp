@@ -31,6 +31,26 @@ const std::vector<OptionCase> option_cases = {
        o.plot_path = "p.svg";
        o.json = true;
      }},
+    // After "--" every word is a file, even one that starts with '-' or is "--" itself.
+    {"end_of_options",
+     {"--json", "--", "-odd.wav", "--json", "--"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"-odd.wav", "--json", "--"};
+       o.json = true;
+     }},
+    // A lone '-' is a file name, as before.
+    {"lone_dash_is_a_file", {"-"}, "", [](Options& o) { o.input_paths = {"-"}; }},
+    // Numbers are read as mpxtone and mpxset read them: a sign and hexadecimal are taken.
+    {"number_spellings",
+     {"a.wav", "--channel", "+2", "--start=+0x1p1", "--deviation-khz", "5e1"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"a.wav"};
+       o.channel = 2;
+       o.start_s = 2;
+       o.deviation_khz = 50;
+     }},
     {"channel_with_equals",
      {"--channel=1", "a.wav"},
      "",
@@ -135,7 +155,11 @@ const std::vector<OptionCase> option_cases = {
     {"channel_text", {"--channel", "2x", "a.wav"}, "--channel needs a channel number"},
     {"channel_without_value", {"a.wav", "--channel"}, "--channel needs a value"},
     {"unknown_option", {"a.wav", "--verbose"}, "unknown option '--verbose'"},
-    {"json_with_value", {"a.wav", "--json=yes"}, "unknown option '--json=yes'"},
+    // A flag given a value is refused as taking none, as mpxset words it.
+    {"json_with_value", {"a.wav", "--json=yes"}, "--json takes no value"},
+    {"help_with_value", {"a.wav", "--help=1"}, "--help takes no value"},
+    // "--" with no file after it still leaves no file.
+    {"end_of_options_without_file", {"--json", "--"}, "no input file given"},
     // A word holding a line end and an escape sequence is shown without them: the message stays
     // one line and cannot drive the terminal.
     {"unknown_option_with_control_characters",

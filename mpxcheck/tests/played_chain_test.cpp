@@ -30,8 +30,8 @@ constexpr double clock_limit_ppm = 1.0;
 struct Played {
   char mode = 'L';
   double tone_hz = 1000;
-  double seconds = 2;   // of tone
-  double lead_s = 1;  // silence before and after, whole seconds as in a real set
+  double seconds = 2;  // of tone
+  double lead_s = 1;   // silence before and after, whole seconds as in a real set
 };
 
 // The name mpxtone gives such a file.
@@ -332,21 +332,21 @@ TEST_P(PlayedChainTest, ToldByWhatWasPlayed) {
   arguments.push_back("--json");
   const RunResult json = run_mpxcheck(arguments, scratch);
   EXPECT_EQ(json.exit_status, c.exit_status) << json.err;
-  const JsonNode report = parse_json(json.out);
-  const JsonNode* tones = report.find("tones");
-  ASSERT_TRUE(tones != nullptr);
+  const Json report = Json::parse(json.out);
+  const Json* tones = member(report, "tones");
+  ASSERT_TRUE(tones != nullptr && tones->is_array()) << json.out;
   if (!c.tones.empty()) {
-    ASSERT_EQ(tones->items.size(), c.tones.size()) << json.out;
+    ASSERT_EQ(tones->size(), c.tones.size()) << json.out;
     for (std::size_t i = 0; i < c.tones.size(); ++i) {
       SCOPED_TRACE("tone " + std::to_string(i));
       if (!std::isnan(c.tones[i].separation_db)) {
-        EXPECT_NEAR(number_at(tones->items[i], "separation_db"), c.tones[i].separation_db,
+        EXPECT_NEAR(number_at((*tones)[i], "separation_db"), c.tones[i].separation_db,
                     separation_limit_db);
       }
       if (!std::isnan(c.tones[i].phase_deg)) {
-        EXPECT_LE(turn_between_deg(number_at(tones->items[i], "subcarrier_phase_deg"),
-                                   c.tones[i].phase_deg),
-                  phase_limit_deg);
+        EXPECT_LE(
+            turn_between_deg(number_at((*tones)[i], "subcarrier_phase_deg"), c.tones[i].phase_deg),
+            phase_limit_deg);
       }
     }
   }
@@ -354,8 +354,8 @@ TEST_P(PlayedChainTest, ToldByWhatWasPlayed) {
     EXPECT_NEAR(number_at(report, "clock_offset_ppm"), *c.clock_ppm, clock_limit_ppm);
   }
   if (c.correction) {
-    const JsonNode* correction = report.find("correction");
-    ASSERT_TRUE(correction != nullptr && correction->kind == JsonNode::Kind::object) << json.out;
+    const Json* correction = member(report, "correction");
+    ASSERT_TRUE(correction != nullptr && correction->is_object()) << json.out;
     EXPECT_LE(turn_between_deg(number_at(*correction, "phase_correction_rad") / rad_per_deg,
                                c.correction->phase_correction_rad / rad_per_deg),
               correction_limit / rad_per_deg);

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstdlib>
-
 namespace mpxcheck {
 
 RunResult run_program(const std::vector<std::string>& arguments, const ScratchDir& folder,
@@ -33,96 +30,28 @@ bool make_test_file(const std::filesystem::path& out, const std::vector<std::str
   return true;
 }
 
-namespace {
-
-// A cursor over JSON text.
-struct JsonReader {
-  const std::string& text;
-  std::size_t at = 0;
-
-  void skip_space() {
-    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-  }
-  bool take(char c) {
-    skip_space();
-    if (at < text.size() && text[at] == c) {
-      ++at;
-      return true;
-    }
-    return false;
-  }
-  std::optional<std::string> string() {
-    if (!take('"')) return std::nullopt;
-    std::string out;
-    while (at < text.size() && text[at] != '"') {
-      if (text[at] == '\\' && at + 1 < text.size()) ++at;
-      out += text[at++];
-    }
-    if (at >= text.size()) return std::nullopt;
-    ++at;
-    return out;
-  }
-  // Steps over an array or object, strings and all; false if it is not closed.
-  bool skip_nested() {
-    int depth = 0;
-    bool in_string = false;
-    for (; at < text.size(); ++at) {
-      const char c = text[at];
-      if (in_string) {
-        if (c == '\\') ++at;
-        if (c == '"') in_string = false;
-      } else if (c == '"') {
-        in_string = true;
-      } else if (c == '[' || c == '{') {
-        ++depth;
-      } else if ((c == ']' || c == '}') && --depth == 0) {
-        ++at;
-        return true;
-      }
-    }
-    return false;
-  }
-  std::optional<JsonValue> value() {
-    skip_space();
-    JsonValue value;
-    if (text.compare(at, 4, "null") == 0) {
-      at += 4;
-      value.is_null = true;
-    } else if (at < text.size() && text[at] == '"') {
-      value.text = string();
-      if (!value.text) return std::nullopt;
-    } else if (at < text.size() && (text[at] == '[' || text[at] == '{')) {
-      const std::size_t begin = at;
-      if (!skip_nested()) return std::nullopt;
-      value.text = text.substr(begin, at - begin);
-    } else {
-      const char* begin = text.c_str() + at;
-      char* end = nullptr;
-      value.number = std::strtod(begin, &end);
-      if (end == begin) return std::nullopt;
-      at += static_cast<std::size_t>(end - begin);
-    }
-    return value;
-  }
-};
-
-}  // namespace
+const Json* member(const Json& object, const char* key) {
+  if (!object.is_object()) return nullptr;
+  const auto found = object.find(key);
+  return found == object.end() ? nullptr : &*found;
+}
 
 std::optional<JsonObject> parse_flat_json(const std::string& text) {
-  JsonReader reader{text};
+  const Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
   JsonObject object;
-  if (!reader.take('{')) return std::nullopt;
-  if (reader.take('}')) return object;
-  do {
-    const std::optional<std::string> key = reader.string();
-    if (!key || !reader.take(':')) return std::nullopt;
-    const std::optional<JsonValue> value = reader.value();
-    if (!value) return std::nullopt;
-    object[*key] = *value;
-  } while (reader.take(','));
-  if (!reader.take('}')) return std::nullopt;
-  reader.skip_space();
-  if (reader.at != text.size()) return std::nullopt;
+  for (const auto& [key, item] : parsed.items()) {
+    JsonValue& value = object[key];
+    if (item.is_null()) {
+      value.is_null = true;
+    } else if (item.is_number()) {
+      value.number = item.get<double>();
+    } else if (item.is_string()) {
+      value.text = item.get<std::string>();
+    } else {
+      value.text = item.dump();  // arrays, objects and booleans as compact JSON text
+    }
+  }
   return object;
 }
 

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,8 +47,15 @@ RunResult run_mpxcheck(const std::vector<std::string>& arguments, const ScratchD
 bool make_test_file(const std::filesystem::path& out, const std::vector<std::string>& options,
                     const ScratchDir& folder);
 
-// One value of a flat JSON object: a number, a string or null (arrays and objects are kept as
-// raw text).
+// JSON the programs print is read with an independent library (nlohmann/json), not with
+// mpxcheck's own reader: a fault in the reader could otherwise hide the same fault in the writer.
+using Json = nlohmann::json;
+
+// The member `key` of a JSON object; nullptr when `object` is no object or has no such member.
+const Json* member(const Json& object, const char* key);
+
+// One value of a flat JSON object: a number, a string or null (arrays, objects and booleans are
+// kept as compact JSON text).
 struct JsonValue {
   bool is_null = false;
   std::optional<double> number;

@@ -78,7 +78,7 @@ std::int32_t checked_duration(std::string_view name, std::string_view text) {
 }
 
 double checked_correction(std::string_view name, std::string_view text) {
-  const auto value = whole_number(text);
+  const auto value = whole_real(text);
   if (!value) refuse(name, quoted(text) + " is not a number");
   if (!std::isfinite(*value)) refuse(name, shown_text(text) + " is not a finite number");
   return *value;
@@ -201,26 +201,8 @@ bool gives_every_field(const SettingsOverrides& overrides) {
          overrides.subcarrier_amplitude_correction;
 }
 
-std::optional<double> whole_number(std::string_view text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  std::istringstream in{std::string(text)};
-  Scanner scanner(*in.rdbuf());
-  const auto value = scanner.read_real();
-  if (!value || scanner.consumed() != text.size()) return std::nullopt;
-  return value;
-}
-
-std::optional<std::int64_t> whole_integer(std::string_view text) {
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
-  std::istringstream in{std::string(text)};
-  Scanner scanner(*in.rdbuf());
-  const auto value = scanner.read_integer();
-  if (!value || scanner.consumed() != text.size()) return std::nullopt;
-  return value;
-}
-
 double checked_level(std::string_view name, std::string_view text) {
-  const auto percent = whole_number(text);
+  const auto percent = whole_real(text);
   if (!percent) refuse(name, quoted(text) + " is not a number");
   // Digits too many for a double read as infinity: a number out of range, shown as given.
   if (std::isinf(*percent) && text.find_first_of("0123456789") != std::string_view::npos) {
@@ -239,7 +221,7 @@ double checked_level(std::string_view name, std::string_view text) {
 }
 
 double checked_frequency(std::string_view name, std::string_view text) {
-  const auto hz = whole_number(text);
+  const auto hz = whole_real(text);
   if (!hz || std::isnan(*hz)) refuse(name, quoted(text) + " is not a number");
   if (!(*hz >= min_tone_frequency_hz && *hz <= max_tone_frequency_hz)) {
     refuse(name, shown_text(text) + format(" Hz is outside %g to %g Hz", min_tone_frequency_hz,
@@ -264,9 +246,16 @@ char checked_mode(std::string_view name, std::string_view text) {
 
 SetOptions parse_set_options(const std::vector<std::string_view>& arguments) {
   SetOptions options;
+  bool options_ended = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
-    if (argument.size() < 2 || argument.front() != '-') {
+    // "--" ends the options: mpxset takes no other arguments, so any word after it is refused
+    // as one, even when it starts with '-'.
+    if (argument == "--" && !options_ended) {
+      options_ended = true;
+      continue;
+    }
+    if (options_ended || argument.size() < 2 || argument.front() != '-') {
       throw UsageError("unexpected argument " + quoted(argument) + " (see --help)");
     }
     if (argument.starts_with("--")) {
@@ -334,6 +323,7 @@ std::string usage_text() {
          "      --settings FILE    Settings file to read (default: the one beside mpxset)\n"
          "  -q, --quiet            errors and warnings only (else one line per file too)\n"
          "  -h, --help, -V, --version\n"
+         "  --                     ends the options\n"
          "Example: mpxset -m L -l 90 -f 1000   (writes tracks/MPX_L1000Hz090dBd24bit.wav)\n"
          "Exit status 0: written (warnings on stderr); 1: error, one line on stderr.\n";
 }

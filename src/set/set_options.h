@@ -48,11 +48,6 @@ struct SetOptions {
 // Parses the arguments after the program name. Throws UsageError naming the option.
 SetOptions parse_set_options(const std::vector<std::string_view>& arguments);
 
-// The whole argument read as a number, as the dialogue reads one (decimal or hexadecimal, inf,
-// nan); nothing when any character is left over.
-std::optional<double> whole_number(std::string_view text);
-std::optional<std::int64_t> whole_integer(std::string_view text);
-
 // The checks the dialogue and the Settings reader make on the same values, with the name of the
 // option or set-file field in the message. Each throws UsageError.
 double checked_level(std::string_view name, std::string_view text);

@@ -92,9 +92,8 @@ SeparationTable separation_table(const std::vector<ToneStretch>& tones) {
                                 SeparationRow{frequency, std::vector<std::optional<double>>(width),
                                               std::vector<std::optional<double>>(width)});
       }
-      std::optional<double>& cell = side_of(*tone) == Driven::left
-                                        ? row->left_to_right_db[column]
-                                        : row->right_to_left_db[column];
+      std::optional<double>& cell = side_of(*tone) == Driven::left ? row->left_to_right_db[column]
+                                                                   : row->right_to_left_db[column];
       const double separation = *separation_db(*tone);
       cell = cell ? std::min(*cell, separation) : separation;
     }

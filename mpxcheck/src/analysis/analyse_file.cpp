@@ -6,9 +6,9 @@
 
 #include "analysis/broadcast.h"
 #include "analysis/channel_layout.h"
+#include "analysis/level_scan.h"
 #include "check_error.h"
 #include "os/utf8_path.h"
-#include "analysis/level_scan.h"
 #include "reading/sound_file.h"
 #include "text_format.h"
 

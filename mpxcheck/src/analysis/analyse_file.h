@@ -1,3 +1,4 @@
+// One entry to measuring a file, so the program and the tests analyse it the same way.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The broadcast tolerances in one place, so the verdict and the report judge by the same figures.
 #pragma once
 
 namespace mpxcheck {

@@ -1,3 +1,4 @@
+// Measures a calibration file, whose two lone tones set the subcarrier's phase against the pilot.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Tells which channel holds what: recordings and mpxtone files place the composite differently.
 #pragma once
 
 #include <cstddef>

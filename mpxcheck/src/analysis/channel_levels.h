@@ -1,3 +1,4 @@
+// Each channel's levels from one pass, so clipping and overdeviation are found without rereading.
 #pragma once
 
 #include <cstddef>

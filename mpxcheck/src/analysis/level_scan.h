@@ -1,3 +1,4 @@
+// The pass over every sample, kept to one so that memory does not grow with the file's length.
 #pragma once
 
 #include <vector>

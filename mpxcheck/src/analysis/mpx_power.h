@@ -1,3 +1,4 @@
+// MPX power, so a recording can be held against the ITU-R BS.412 limit a regulator sets.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// Decodes a composite as a receiver would, so its figures are what listeners get.
 #pragma once
 
 #include <cstddef>

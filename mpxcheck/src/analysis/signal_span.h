@@ -1,3 +1,4 @@
+// Finds where the signal is, so silence and fades around a tone do not spoil its measurement.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
+
+#include "analysis/hann_window.h"
 
 namespace mpxcheck {
 
@@ -59,9 +60,7 @@ Spectrum averaged_spectrum(std::span<const double> samples, double sample_rate_h
   std::vector<double> window(n);
   double window_sum = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const double s =
-        std::sin(std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
-    window[i] = s * s;
+    window[i] = hann_weight(i, n);
     window_sum += window[i];
   }
 

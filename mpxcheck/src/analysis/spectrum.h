@@ -1,3 +1,4 @@
+// The averaged spectrum, for finding the pilot and tones and for drawing the plot.
 #pragma once
 
 #include <cstddef>

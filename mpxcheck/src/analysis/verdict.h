@@ -1,3 +1,4 @@
+// Turns measurements into pass or fail, so a broadcast engineer gets one answer with its reasons.
 #pragma once
 
 #include <optional>

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/hann_window.h"
+
 namespace mpxcheck {
 
 namespace {
@@ -58,9 +60,7 @@ WindowedSpan make_windowed_span(std::span<const double> samples, double sample_r
   span.middle_index = 0.5 * static_cast<double>(n - 1);
   span.weighted.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const double s =
-        std::sin(std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
-    const double window = s * s;
+    const double window = hann_weight(i, n);
     span.window_sum += window;
     span.weighted[i] = samples[i] * window;
   }

@@ -1,3 +1,4 @@
+// Phasors at any frequency, since test tones and pilots rarely sit on an FFT bin.
 #pragma once
 
 #include <complex>

@@ -42,6 +42,8 @@ std::string help_text() {
          "                         phase and gain error are taken out of the correction\n"
          "  -h, --help             this help\n"
          "  -V, --version          the version\n"
+         "  --                     ends the options: the words after it are files, even\n"
+         "                         one whose name starts with '-'\n"
          "Example: mpxcheck recording.wav --settings Settings --min-separation 35\n"
          "Exit status 0: within tolerance; 1: out of tolerance (the reasons in the verdict\n"
          "line); 2: could not analyse, or a plot asked for could not be written (one line\n"

@@ -1,9 +1,10 @@
 #include "main/options.h"
 
-#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "check_error.h"
+#include "formats/scanner.h"
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 
@@ -11,24 +12,22 @@ namespace mpxcheck {
 
 namespace {
 
+// Numbers are read as mpxtone and mpxset read theirs (formats/scanner.h), so the three
+// programs take the same spellings.
 int parse_channel(const std::string& text) {
-  int channel = 0;
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, channel);
-  if (result.ec != std::errc{} || result.ptr != end || channel < 1) {
+  const auto channel = mpx::whole_integer(text);
+  if (!channel || *channel < 1 || *channel > std::numeric_limits<int>::max()) {
     throw CheckError("--channel needs a channel number from 1 up, not '" + shown_text(text) + "'");
   }
-  return channel;
+  return static_cast<int>(*channel);
 }
 
 double parse_number(const std::string& option, const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  if (result.ec != std::errc{} || result.ptr != end || !std::isfinite(value)) {
+  const auto value = mpx::whole_real(text);
+  if (!value || !std::isfinite(*value)) {
     throw CheckError(option + " needs a number, not '" + shown_text(text) + "'");
   }
-  return value;
+  return *value;
 }
 
 // Seconds from the start of a file: a finite number from 0 up.
@@ -83,75 +82,82 @@ double number_in(const OptionWord& option, const NumberRange& range) {
   return value;
 }
 
-bool takes_value(const std::string& name) {
-  for (const char* option : {"--channel", "--start", "--end", "--plot", "--deviation-khz",
-                             "--power-limit", "--plot-power", "--plot-separation",
-                             "--min-separation", "--reference-hz", "--settings", "--manifest",
-                             "--loopback"}) {
-    if (name == option) return true;
-  }
-  return false;
-}
-
 std::string file_name(const OptionWord& option) {
   if (option.value->empty()) throw CheckError(option.name + " needs a file name");
   return *option.value;
+}
+
+// One row per option: its name, whether it takes a value (--name VALUE or --name=VALUE), and
+// what it sets. The value, when taken, is in option.value.
+struct OptionSpec {
+  const char* name;
+  bool takes_value;
+  void (*set)(Options& options, const OptionWord& option);
+};
+
+constexpr OptionSpec option_table[] = {
+    {"--help", false, [](Options& o, const OptionWord&) { o.help = true; }},
+    {"-h", false, [](Options& o, const OptionWord&) { o.help = true; }},
+    {"--version", false, [](Options& o, const OptionWord&) { o.version = true; }},
+    {"-V", false, [](Options& o, const OptionWord&) { o.version = true; }},
+    {"--json", false, [](Options& o, const OptionWord&) { o.json = true; }},
+    {"--channel", true,
+     [](Options& o, const OptionWord& w) { o.channel = parse_channel(*w.value); }},
+    {"--start", true,
+     [](Options& o, const OptionWord& w) { o.start_s = parse_time(w.name, *w.value); }},
+    {"--end", true,
+     [](Options& o, const OptionWord& w) { o.end_s = parse_time(w.name, *w.value); }},
+    {"--plot", true, [](Options& o, const OptionWord& w) { o.plot_path = file_name(w); }},
+    {"--plot-power", true,
+     [](Options& o, const OptionWord& w) { o.plot_power_path = file_name(w); }},
+    {"--plot-separation", true,
+     [](Options& o, const OptionWord& w) { o.separation_plot_path = file_name(w); }},
+    {"--settings", true, [](Options& o, const OptionWord& w) { o.settings_path = file_name(w); }},
+    {"--manifest", true, [](Options& o, const OptionWord& w) { o.manifest_path = file_name(w); }},
+    {"--loopback", true, [](Options& o, const OptionWord& w) { o.loopback_path = file_name(w); }},
+    {"--deviation-khz", true,
+     [](Options& o, const OptionWord& w) { o.deviation_khz = number_in(w, deviation_range); }},
+    {"--power-limit", true,
+     [](Options& o, const OptionWord& w) { o.power_limit_dbr = number_in(w, power_limit_range); }},
+    {"--min-separation", true,
+     [](Options& o, const OptionWord& w) {
+       o.min_separation_db = number_in(w, min_separation_range);
+     }},
+    {"--reference-hz", true,
+     [](Options& o, const OptionWord& w) { o.reference_hz = number_in(w, reference_range); }},
+};
+
+const OptionSpec* find_option(const std::string& name) {
+  for (const OptionSpec& entry : option_table) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 Options parse_options(std::span<const std::string> arguments) {
   Options options;
+  bool options_ended = false;  // after "--" every word is a file name
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& word = arguments[i];
-    if (word == "-h" || word == "--help") {
-      options.help = true;
+    if (options_ended || word.size() < 2 || word[0] != '-') {
+      options.input_paths.push_back(word);
       continue;
     }
-    if (word == "-V" || word == "--version") {
-      options.version = true;
+    if (word == "--") {
+      options_ended = true;
       continue;
     }
-    if (word.size() > 1 && word[0] == '-') {
-      OptionWord option = split_option(word);
-      if (takes_value(option.name) && !option.value) {
-        if (i + 1 >= arguments.size()) throw CheckError(option.name + " needs a value");
-        option.value = arguments[++i];
-      }
-      if (option.name == "--channel") {
-        options.channel = parse_channel(*option.value);
-      } else if (option.name == "--plot") {
-        options.plot_path = file_name(option);
-      } else if (option.name == "--plot-power") {
-        options.plot_power_path = file_name(option);
-      } else if (option.name == "--plot-separation") {
-        options.separation_plot_path = file_name(option);
-      } else if (option.name == "--settings") {
-        options.settings_path = file_name(option);
-      } else if (option.name == "--manifest") {
-        options.manifest_path = file_name(option);
-      } else if (option.name == "--loopback") {
-        options.loopback_path = file_name(option);
-      } else if (option.name == "--min-separation") {
-        options.min_separation_db = number_in(option, min_separation_range);
-      } else if (option.name == "--reference-hz") {
-        options.reference_hz = number_in(option, reference_range);
-      } else if (option.name == "--deviation-khz") {
-        options.deviation_khz = number_in(option, deviation_range);
-      } else if (option.name == "--start") {
-        options.start_s = parse_time(option.name, *option.value);
-      } else if (option.name == "--end") {
-        options.end_s = parse_time(option.name, *option.value);
-      } else if (option.name == "--power-limit") {
-        options.power_limit_dbr = number_in(option, power_limit_range);
-      } else if (option.name == "--json" && !option.value) {
-        options.json = true;
-      } else {
-        throw CheckError("unknown option '" + shown_text(word) + "'");
-      }
-      continue;
+    OptionWord option = split_option(word);
+    const OptionSpec* entry = find_option(option.name);
+    if (entry == nullptr) throw CheckError("unknown option '" + shown_text(word) + "'");
+    if (!entry->takes_value && option.value) throw CheckError(option.name + " takes no value");
+    if (entry->takes_value && !option.value) {
+      if (i + 1 >= arguments.size()) throw CheckError(option.name + " needs a value");
+      option.value = arguments[++i];
     }
-    options.input_paths.push_back(word);
+    entry->set(options, option);
   }
   if (options.help || options.version) return options;
   if (options.input_paths.empty()) throw CheckError("no input file given");

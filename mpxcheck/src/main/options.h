@@ -1,3 +1,4 @@
+// The command line, read and checked before any file is opened.
 #pragma once
 
 #include <optional>

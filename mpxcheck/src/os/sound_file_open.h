@@ -1,3 +1,4 @@
+// Opens a sound file by a UTF-8 name on every system, so names outside the code page work.
 #pragma once
 
 #include <sndfile.h>

@@ -1,3 +1,4 @@
+// Converts between UTF-8 text and paths, so names outside the system's code page survive.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// Checks a WAV's chunks ourselves, because the audio library hides a file cut short.
 #pragma once
 
 #include <cstddef>

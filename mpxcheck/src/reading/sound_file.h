@@ -1,3 +1,4 @@
+// Reads a WAV in blocks of doubles: any format and length, read the same way in bounded memory.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/settings_text.h"
 #include "reporting/played_report.h"
 #include "reporting/report.h"
 #include "reporting/utf8_text.h"
@@ -26,11 +27,6 @@ std::size_t text_width(const std::string& text) {
   return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
   }));
-}
-
-// A correction to six decimals, as the Settings line gives it: never "-0.000000".
-std::string six_decimals(double value) {
-  return format_text("%.6f", std::abs(value) < 5e-7 ? 0.0 : value);
 }
 
 }  // namespace
@@ -92,9 +88,10 @@ JsonMember separation_table_json(const SeparationTable& table) {
   std::string columns = "[";
   for (std::size_t c = 0; c < table.columns.size(); ++c) {
     const SeparationColumn& column = table.columns[c];
-    columns += (c > 0 ? ", " : "") +
-               json_inline_object({{"file", column.file.empty() ? "null" : json_string(column.file)},
-                              {"take_start_s", json_number(column.take_start_s)}});
+    columns +=
+        (c > 0 ? ", " : "") +
+        json_inline_object({{"file", column.file.empty() ? "null" : json_string(column.file)},
+                            {"take_start_s", json_number(column.take_start_s)}});
   }
   std::string rows = "[";
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -107,8 +104,8 @@ JsonMember separation_table_json(const SeparationTable& table) {
     };
     rows += (r > 0 ? ",\n    " : "\n    ") +
             json_inline_object({{"frequency_hz", json_number(row.frequency_hz)},
-                           {"left_to_right_db", values(row.left_to_right_db)},
-                           {"right_to_left_db", values(row.right_to_left_db)}});
+                                {"left_to_right_db", values(row.left_to_right_db)},
+                                {"right_to_left_db", values(row.right_to_left_db)}});
   }
   rows += table.rows.empty() ? "]" : "\n  ]";
   return {"separation_table", "{\"columns\": " + columns + "],\n  \"rows\": " + rows + "}"};
@@ -121,11 +118,13 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
   const SubcarrierTrim& played = correction->played.trim;
   std::string out = "correction at " + format_text("%.3f Hz", *tone.measurement.tone_frequency_hz) +
                     " (" + place_text(tone) + ")\n";
-  out += "played with: " + six_decimals(played.phase_correction_rad) + " rad, " +
-         six_decimals(played.amplitude_correction) + " (" + shown_text(correction->played.source) +
-         ")\n";
-  out += "phase correction: " + six_decimals(correction->trim.phase_correction_rad) + " rad\n";
-  out += "amplitude correction: " + six_decimals(correction->trim.amplitude_correction) + "\n";
+  out += "played with: " + mpx::correction_text(played.phase_correction_rad) + " rad, " +
+         mpx::correction_text(played.amplitude_correction) + " (" +
+         shown_text(correction->played.source) + ")\n";
+  out +=
+      "phase correction: " + mpx::correction_text(correction->trim.phase_correction_rad) + " rad\n";
+  out +=
+      "amplitude correction: " + mpx::correction_text(correction->trim.amplitude_correction) + "\n";
   if (correction->loopback) {
     out += "loopback (" + shown_text(correction->loopback_file) + "): subcarrier phase " +
            format_text("%.3f deg", correction->loopback->subcarrier_phase_deg) +

@@ -1,3 +1,4 @@
+// The list of reported figures, so the text report and the JSON cannot drift apart.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// Writes JSON text, so scripts get valid UTF-8 whatever bytes a file name holds.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Chooses what the spectrum plot shows, keeping the drawing code free of analysis decisions.
 #pragma once
 
 #include "analysis/analyse_file.h"

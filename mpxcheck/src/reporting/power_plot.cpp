@@ -126,11 +126,7 @@ std::string render_power_svg(const PowerPlot& plot) {
       10.0;
   const Panel deviation_panel{deviation_top_px, deviation_bottom_px, x_max, 0.0, deviation_high};
 
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(width_px) +
-         "\" height=\"" + svg_number(height_px) + "\" viewBox=\"0 0 " + svg_number(width_px) + " " +
-         svg_number(height_px) + "\">\n";
-  out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  std::string out = svg_document_start(width_px, height_px);
   out += text(left_px, 24, "start", plot.title, "#111", 14);
   out += frame(power_panel, "MPX power", "dBr");
   out += frame(deviation_panel, "peak deviation", "kHz");

@@ -1,3 +1,4 @@
+// Draws MPX power over time, so a limit overrun can be seen where it happens.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Writes an output file whole or not at all, so a failed run leaves earlier files intact.
 #pragma once
 
 #include <filesystem>

@@ -1,3 +1,4 @@
+// The reports people and scripts read, one figure list behind both.
 #pragma once
 
 #include <string>

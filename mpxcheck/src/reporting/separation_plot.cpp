@@ -157,11 +157,7 @@ std::string render_separation_svg(const SeparationPlot& plot) {
   // Several sources: the legend's rows below the frame's labels.
   const double height =
       height_px + (several ? legend_row_px * static_cast<double>(plot.sources.size()) : 0.0);
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(width_px) +
-         "\" height=\"" + svg_number(height) + "\" viewBox=\"0 0 " + svg_number(width_px) + " " +
-         svg_number(height) + "\">\n";
-  out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  std::string out = svg_document_start(width_px, height);
   out += "<text x=\"" + svg_number(left_px) + "\" y=\"30\" font-family=\"sans-serif\" " +
          "font-size=\"14\" fill=\"#111\">" + svg_escaped(plot.title) + "</text>\n";
   out += grid(f);

@@ -128,11 +128,7 @@ std::string legend(const std::vector<PlotTrace>& traces) {
 }  // namespace
 
 std::string render_spectrum_svg(const SpectrumPlot& plot) {
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + svg_number(width_px) +
-         "\" height=\"" + svg_number(height_px) + "\" viewBox=\"0 0 " + svg_number(width_px) + " " +
-         svg_number(height_px) + "\">\n";
-  out += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  std::string out = svg_document_start(width_px, height_px);
   out += "<text x=\"" + svg_number(left_px) + "\" y=\"22\" font-family=\"sans-serif\" " +
          "font-size=\"14\" fill=\"#111\">" + svg_escaped(plot.title) + "</text>\n";
   out += grid();

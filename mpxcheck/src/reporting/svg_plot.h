@@ -1,3 +1,4 @@
+// Draws the spectrum as SVG, so the pilot, subcarrier and sidebands can be seen at a glance.
 #pragma once
 
 #include <string>

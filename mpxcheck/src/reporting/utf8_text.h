@@ -1,3 +1,4 @@
+// Cleans bytes into text: file names are not text, but JSON, XML and terminals need it.
 #pragma once
 
 #include <string>
