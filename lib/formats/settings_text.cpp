@@ -96,9 +96,13 @@ double read_correction(FieldReader& fields, const char* name) {
   return *value;
 }
 
+// As long as the figure needs: a correction of 1e300 is 308 digits before the point.
 std::string six_decimals(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6f", value);
+  const int length = std::snprintf(nullptr, 0, "%.6f", value);
+  if (length <= 0) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  std::snprintf(text.data(), text.size(), "%.6f", value);
+  text.resize(static_cast<std::size_t>(length));
   return text;
 }
 
