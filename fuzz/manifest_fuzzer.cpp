@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(played.source == where);
     require(std::isfinite(played.trim.phase_correction_rad));
     require(std::isfinite(played.trim.amplitude_correction));
-    require(played.leading_fields.size() == 4);
+    require(played.values.lead_in_seconds >= 0 && played.values.tone_seconds >= 0 &&
+            played.values.lead_out_seconds >= 0);
     require(played.warning.empty() || fuzz::starts_with(played.warning, where + ": "));
   } catch (const CheckError& error) {
     require(fuzz::starts_with(error.what(), where + ": "));

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to mpxcheck's reader of the Settings file the played files were made
 // with. Whatever the input, a refusal names the file and the field, and what is accepted is six
-// fields: four words without blanks and two finite corrections. The Settings line printed from
-// them reads back as the same four words and the corrections to the six decimals printed.
+// fields: a folder name without blanks, durations from 0 up that a WAV file can hold, and two
+// finite corrections. The Settings line printed from them reads back as the same folder and
+// durations and the corrections to the six decimals printed.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,10 +18,12 @@ using fuzz::require;
 
 void check_accepted(const PlayedSettings& played, const std::string& where) {
   require(played.source == where);
-  require(played.leading_fields.size() == 4);
-  for (const std::string& field : played.leading_fields) {
-    require(!field.empty() && field.find_first_of(" \t\n\v\f\r") == std::string::npos);
-  }
+  const mpx::SettingsValues& values = played.values;
+  require(!values.output_directory.empty() &&
+          values.output_directory.find_first_of(" \t\n\v\f\r") == std::string::npos);
+  require(values.lead_in_seconds >= 0 && values.tone_seconds >= 0 && values.lead_out_seconds >= 0);
+  require(std::int64_t{values.lead_in_seconds} + values.tone_seconds + values.lead_out_seconds <=
+          mpx::max_total_seconds);
   require(std::isfinite(played.trim.phase_correction_rad));
   require(std::isfinite(played.trim.amplitude_correction));
 }
@@ -42,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     played = settings_from_text(text, where);
   } catch (const CheckError& error) {
-    require(fuzz::starts_with(error.what(), where + ": field "));
+    require(fuzz::starts_with(error.what(), where + ": Settings "));
     return 0;
   }
   check_accepted(played, where);
@@ -52,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const PlayedSettings again = settings_from_text(settings_line(played, played.trim) + "\n", where);
-  require(again.leading_fields == played.leading_fields);
+  require(again.values.output_directory == played.values.output_directory);
+  require(again.values.lead_in_seconds == played.values.lead_in_seconds);
+  require(again.values.tone_seconds == played.values.tone_seconds);
+  require(again.values.lead_out_seconds == played.values.lead_out_seconds);
   require(printed_alike(again.trim.phase_correction_rad, played.trim.phase_correction_rad));
   require(printed_alike(again.trim.amplitude_correction, played.trim.amplitude_correction));
   return 0;

@@ -95,7 +95,8 @@ TEST(SetManifest, JsonAndPlaylist) {
             "MPXcalibration.wav\n");
   EXPECT_EQ(json_string("tab\there\x01"), "\"tab\\u0009here\\u0001\"");
   EXPECT_EQ(json_string("Prüfsignale"), "\"Prüfsignale\"");
-  // Bytes that are not UTF-8 become U+FFFD, one each; well-formed sequences of every length stay.
+  // Bytes that are not UTF-8 become U+FFFD, one per maximal subpart (Unicode chapter 3, as
+  // mpxcheck's report writes names); well-formed sequences of every length stay.
   struct Case {
     const char* what;
     std::string text;
@@ -111,7 +112,8 @@ TEST(SetManifest, JsonAndPlaylist) {
        "a\x80"
        "b",
        "\"a" + fffd + "b\""},
-      {"sequence cut short at the end", "a\xE2\x82", "\"a" + fffd + fffd + "\""},
+      // The start of a three-byte sequence is one subpart, one replacement.
+      {"sequence cut short at the end", "a\xE2\x82", "\"a" + fffd + "\""},
       {"overlong slash", "\xC0\xAF", "\"" + fffd + fffd + "\""},
       {"surrogate", "\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},
       {"past U+10FFFF", "\xF4\x90\x80\x80", "\"" + fffd + fffd + fffd + fffd + "\""},

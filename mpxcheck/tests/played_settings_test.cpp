@@ -69,14 +69,14 @@ TEST_F(PlayedSettingsTest, RefusesUnusableSettings) {
   const std::vector<Row> rows = {
       // mpxtone would run on with 0 from here; a correction must not build on a guess.
       {"missing_amplitude", "tracks 2 30 2 0.0\n",
-       "field 6 (subcarrier amplitude correction) "
-       "is missing"},
+       "Settings field subcarrier_amplitude_correction is missing: the file ends after 5 of its 6 "
+       "fields"},
       {"word_for_phase", "tracks 2 30 2 zero 1.0\n",
-       "field 5 (subcarrier phase correction) 'zero' is not a finite number"},
+       "Settings field subcarrier_phase_correction is 'zero', which is not a number"},
       {"number_and_text", "tracks 2 30 2 0.0 1.0x\n",
-       "field 6 (subcarrier amplitude correction) '1.0x' is not a finite number"},
+       "Settings field subcarrier_amplitude_correction is '1.0x', which is not a number"},
       {"infinite", "tracks 2 30 2 inf 1.0\n",
-       "field 5 (subcarrier phase correction) 'inf' is not a finite number"},
+       "Settings field subcarrier_phase_correction is inf, which is not a finite number"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -279,8 +279,7 @@ const std::vector<BesideCase> beside_cases = {
      [](const std::filesystem::path& m) {
        std::ofstream(m) << "{\"files\": [" + manifest_entry("other.wav", 0.0, 1.0) + "]}";
      },
-     0,
-     ""},
+     0, ""},
 };
 
 class BesideTest : public ::testing::TestWithParam<BesideCase> {

@@ -14,6 +14,7 @@ namespace mpxcheck {
 // Paths handed in by CMake; an empty one means the tool is not there.
 inline const std::string mpxcheck_exe = MPXCHECK_EXE;
 inline const std::string mpxtone_exe = MPXTONE_EXE;
+inline const std::string mpxset_exe = MPXSET_EXE;
 inline const std::string python_exe = MPXCHECK_PYTHON;
 inline const std::string make_mpx_script = MPXCHECK_MAKE_MPX;
 inline const std::string xmllint_exe = MPXCHECK_XMLLINT;

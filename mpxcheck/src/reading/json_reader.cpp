@@ -5,6 +5,7 @@
 #include <string>
 
 #include "check_error.h"
+#include "formats/utf8_text.h"
 
 namespace mpxcheck {
 
@@ -43,24 +44,6 @@ struct Cursor {
     return true;
   }
 };
-
-void append_utf8(std::string& out, unsigned code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 unsigned hex4(Cursor& c) {
   unsigned value = 0;
@@ -151,7 +134,7 @@ std::string parse_string(Cursor& c) {
         } else if (code >= 0xD800 && code < 0xE000) {
           c.fail("unpaired surrogate");
         }
-        append_utf8(out, code);
+        mpx::append_utf8(out, static_cast<char32_t>(code));
         break;
       }
       default:

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "check_error.h"
+#include "formats/manifest_format.h"
 #include "os/utf8_path.h"
 #include "reading/json_reader.h"
 
@@ -34,8 +35,8 @@ double seconds_at(const JsonNode& entry, const char* key, const std::string& whe
 
 PlayedFile from_entry(const JsonNode& entry, const std::string& where) {
   PlayedFile played;
-  const JsonNode* file = entry.find("file");
-  const JsonNode* mode = entry.find("mode");
+  const JsonNode* file = entry.find(mpx::manifest_key::file);
+  const JsonNode* mode = entry.find(mpx::manifest_key::mode);
   if (file == nullptr || file->kind != JsonNode::Kind::string) {
     throw CheckError(where + ": \"file\" missing or not a string");
   }
@@ -45,7 +46,7 @@ PlayedFile from_entry(const JsonNode& entry, const std::string& where) {
   }
   played.file = file->text;
   played.mode = mode->text[0];
-  const JsonNode* frequency = entry.find("frequency_hz");
+  const JsonNode* frequency = entry.find(mpx::manifest_key::frequency_hz);
   if (played.mode != 'C') {
     if (frequency == nullptr || frequency->kind != JsonNode::Kind::number ||
         frequency->number <= 0) {
@@ -53,10 +54,10 @@ PlayedFile from_entry(const JsonNode& entry, const std::string& where) {
     }
     played.frequency_hz = frequency->number;
   }
-  played.lead_in_s = seconds_at(entry, "lead_in_seconds", where);
-  played.tone_s = seconds_at(entry, "tone_seconds", where);
-  played.lead_out_s = seconds_at(entry, "lead_out_seconds", where);
-  if (const JsonNode* written = entry.find("written_utc");
+  played.lead_in_s = seconds_at(entry, mpx::manifest_key::lead_in_seconds, where);
+  played.tone_s = seconds_at(entry, mpx::manifest_key::tone_seconds, where);
+  played.lead_out_s = seconds_at(entry, mpx::manifest_key::lead_out_seconds, where);
+  if (const JsonNode* written = entry.find(mpx::manifest_key::written_utc);
       written != nullptr && written->kind == JsonNode::Kind::string) {
     played.written_unix_s = unix_seconds_from_utc_text(written->text);
   }
@@ -84,7 +85,7 @@ PlayedSet read_played_set(const std::filesystem::path& path) {
     const std::string reason = error.what();
     throw CheckError(reason.rfind(where, 0) == 0 ? reason : where + ": " + reason);
   }
-  const JsonNode* files = root.find("files");
+  const JsonNode* files = root.find(mpx::manifest_files_key);
   if (files == nullptr || files->kind != JsonNode::Kind::array || files->items.empty()) {
     throw CheckError(where + ": no \"files\" list");
   }

@@ -1,30 +1,20 @@
 #include "reading/played_settings.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <optional>
-#include <sstream>
+#include <limits>
 
 #include "check_error.h"
+#include "formats/manifest_format.h"
 #include "os/utf8_path.h"
 #include "reading/json_reader.h"
 
 namespace mpxcheck {
 
 namespace {
-
-constexpr std::size_t settings_field_count = 6;
-constexpr const char* settings_field_names[settings_field_count] = {
-    "output directory",
-    "lead-in seconds",
-    "tone seconds",
-    "lead-out seconds",
-    "subcarrier phase correction",
-    "subcarrier amplitude correction"};
 
 const char* kind_of_file(std::filesystem::file_type type) {
   switch (type) {
@@ -65,20 +55,6 @@ std::string read_whole(const std::filesystem::path& path, std::size_t limit_byte
   return text;
 }
 
-std::optional<double> whole_number(const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto result = std::from_chars(text.data(), end, value);
-  if (result.ec != std::errc{} || result.ptr != end || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
-std::string number_text(double value, const char* format) {
-  char text[48];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 const JsonNode& member(const JsonNode& entry, const char* key, JsonNode::Kind kind,
                        const std::string& where) {
   const JsonNode* found = entry.find(key);
@@ -90,27 +66,33 @@ const JsonNode& member(const JsonNode& entry, const char* key, JsonNode::Kind ki
 }
 
 // A Settings file's seconds are whole numbers from 0 up that fit a 32-bit signed integer.
-constexpr double most_seconds = 2147483647;
+constexpr std::int32_t most_seconds = std::numeric_limits<std::int32_t>::max();
 
-std::string seconds_field(const JsonNode& entry, const char* key, const std::string& where) {
+std::int32_t seconds_field(const JsonNode& entry, const char* key, const std::string& where) {
   const double seconds = member(entry, key, JsonNode::Kind::number, where).number;
-  if (seconds < 0 || seconds > most_seconds || seconds != std::trunc(seconds)) {
+  if (!(seconds >= 0 && seconds <= most_seconds) || seconds != std::trunc(seconds)) {
     throw CheckError(where + ": \"" + key + "\" is not a whole number of seconds from 0 to " +
-                     number_text(most_seconds, "%.0f"));
+                     std::to_string(most_seconds));
   }
-  return number_text(seconds, "%.0f");
+  return static_cast<std::int32_t>(seconds);
 }
 
 PlayedSettings from_entry(const JsonNode& entry, const std::string& where) {
   PlayedSettings played;
-  played.leading_fields = {member(entry, "output_directory", JsonNode::Kind::string, where).text,
-                           seconds_field(entry, "lead_in_seconds", where),
-                           seconds_field(entry, "tone_seconds", where),
-                           seconds_field(entry, "lead_out_seconds", where)};
-  played.trim.phase_correction_rad =
-      member(entry, "subcarrier_phase_correction", JsonNode::Kind::number, where).number;
-  played.trim.amplitude_correction =
-      member(entry, "subcarrier_amplitude_correction", JsonNode::Kind::number, where).number;
+  mpx::SettingsValues& values = played.values;
+  values.output_directory =
+      member(entry, mpx::manifest_key::output_directory, JsonNode::Kind::string, where).text;
+  values.lead_in_seconds = seconds_field(entry, mpx::manifest_key::lead_in_seconds, where);
+  values.tone_seconds = seconds_field(entry, mpx::manifest_key::tone_seconds, where);
+  values.lead_out_seconds = seconds_field(entry, mpx::manifest_key::lead_out_seconds, where);
+  values.subcarrier_phase_correction =
+      member(entry, mpx::manifest_key::subcarrier_phase_correction, JsonNode::Kind::number, where)
+          .number;
+  values.subcarrier_amplitude_correction =
+      member(entry, mpx::manifest_key::subcarrier_amplitude_correction, JsonNode::Kind::number,
+             where)
+          .number;
+  played.trim = {values.subcarrier_phase_correction, values.subcarrier_amplitude_correction};
   return played;
 }
 
@@ -126,27 +108,16 @@ PlayedSettings read_settings_file(const std::filesystem::path& path) {
 }
 
 PlayedSettings settings_from_text(const std::string& text, const std::string& where) {
-  std::istringstream words(text);
-  std::vector<std::string> fields;
-  for (std::string word; fields.size() < settings_field_count && words >> word;) {
-    fields.push_back(word);
-  }
-  if (fields.size() < settings_field_count) {
-    throw CheckError(where + ": field " + std::to_string(fields.size() + 1) + " (" +
-                     settings_field_names[fields.size()] + ") is missing");
+  const mpx::SettingsReading reading = mpx::read_settings_text(text);
+  if (reading.problem) throw CheckError(where + ": " + *reading.problem);
+  if (const auto problem = mpx::settings_values_problem(reading.values)) {
+    throw CheckError(where + ": " + *problem);
   }
   PlayedSettings played;
   played.source = where;
-  played.leading_fields.assign(fields.begin(), fields.begin() + 4);
-  double* trims[] = {&played.trim.phase_correction_rad, &played.trim.amplitude_correction};
-  for (std::size_t i = 4; i < settings_field_count; ++i) {
-    const std::optional<double> value = whole_number(fields[i]);
-    if (!value) {
-      throw CheckError(where + ": field " + std::to_string(i + 1) + " (" + settings_field_names[i] +
-                       ") '" + fields[i] + "' is not a finite number");
-    }
-    *trims[i - 4] = *value;
-  }
+  played.values = reading.values;
+  played.trim = {reading.values.subcarrier_phase_correction,
+                 reading.values.subcarrier_amplitude_correction};
   return played;
 }
 
@@ -164,12 +135,12 @@ PlayedSettings manifest_from_text(const std::string& text, const std::string& wh
     const std::string reason = error.what();
     throw CheckError(reason.rfind(where, 0) == 0 ? reason : where + ": " + reason);
   }
-  const JsonNode* files = root.find("files");
+  const JsonNode* files = root.find(mpx::manifest_files_key);
   if (files == nullptr || files->kind != JsonNode::Kind::array || files->items.empty()) {
     throw CheckError(where + ": no \"files\" list");
   }
   for (const JsonNode& entry : files->items) {
-    const JsonNode* name = entry.find("file");
+    const JsonNode* name = entry.find(mpx::manifest_key::file);
     if (name != nullptr && name->kind == JsonNode::Kind::string && name->text == recording_name) {
       PlayedSettings played = from_entry(entry, where);
       played.source = where;
@@ -190,12 +161,10 @@ PlayedSettings manifest_from_text(const std::string& text, const std::string& wh
 }
 
 std::string settings_line(const PlayedSettings& played, const SubcarrierTrim& trim) {
-  std::string line;
-  for (const std::string& field : played.leading_fields) line += field + " ";
-  // Six decimals: 1e-6 rad and 1e-6 of gain leave crosstalk near -120 dB.
-  const auto rounded = [](double value) { return std::abs(value) < 5e-7 ? 0.0 : value; };
-  return line + number_text(rounded(trim.phase_correction_rad), "%.6f") + " " +
-         number_text(trim.amplitude_correction, "%.6f");
+  mpx::SettingsValues values = played.values;
+  values.subcarrier_phase_correction = trim.phase_correction_rad;
+  values.subcarrier_amplitude_correction = trim.amplitude_correction;
+  return mpx::settings_line(values);
 }
 
 }  // namespace mpxcheck

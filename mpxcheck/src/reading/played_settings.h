@@ -5,16 +5,18 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <vector>
+
+#include "formats/manifest_format.h"
+#include "formats/settings_text.h"
 
 namespace mpxcheck {
 
-inline constexpr const char* manifest_leaf_name = "set.json";
+using mpx::manifest_leaf_name;
 
 // Largest files read: a Settings file is one line (mpxtone reads at most 64 KiB of one), a
-// manifest a few hundred bytes per file of its set (mpxset writes at most 1 MiB).
-inline constexpr std::size_t settings_limit_bytes = 64 * 1024;
-inline constexpr std::size_t manifest_limit_bytes = 1024 * 1024;
+// manifest a few hundred bytes per file of its set.
+inline constexpr std::size_t settings_limit_bytes = mpx::max_settings_bytes;
+inline constexpr std::size_t manifest_limit_bytes = mpx::max_manifest_bytes;
 
 // The generator's two trims of its 38 kHz subcarrier (the Settings file's fifth and sixth fields):
 // the phase correction is added to the subcarrier's phase, the amplitude correction multiplies it.
@@ -25,18 +27,19 @@ struct SubcarrierTrim {
 
 struct PlayedSettings {
   std::string source = "assumed";  // where the values come from, for the report
-  // Output directory, lead-in, tone and lead-out seconds, as written; the sample Settings' values
-  // when nothing better is known.
-  std::vector<std::string> leading_fields = {"tracks", "2", "30", "2"};
+  // The six fields as read; the sample Settings' values when nothing better is known. The
+  // corrections are also in `trim`, which is what the analysis reads.
+  mpx::SettingsValues values = {"tracks", 2, 30, 2, 0.0, 1.0};
   SubcarrierTrim trim;
   // Why the values may not be those the recording was made with (a manifest that does not list
   // it); empty when there is no doubt.
   std::string warning;
 };
 
-// A Settings file: six fields separated by blanks, tabs or line ends; the fifth and sixth must be
-// finite numbers. Throws CheckError naming the file, the field and why; a file that is not a
-// regular one or is larger than settings_limit_bytes is refused before it is read.
+// A Settings file, read by the grammar mpxtone reads it with (formats/settings_text.h): a file
+// mpxtone refuses is refused here in the same words, after the file's name. Throws CheckError; a
+// file that is not a regular one or is larger than settings_limit_bytes is refused before it is
+// read.
 PlayedSettings read_settings_file(const std::filesystem::path& path);
 // The same from the file's text; `where` names it in errors and as the source.
 PlayedSettings settings_from_text(const std::string& text, const std::string& where);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "reporting/utf8_text.h"
 #include "text_format.h"
 
 namespace mpxcheck {
@@ -10,33 +9,6 @@ namespace mpxcheck {
 std::string json_number(std::optional<double> value) {
   if (!value || !std::isfinite(*value)) return "null";
   return format_text("%.9g", *value);
-}
-
-std::string json_string(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : as_utf8(text)) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += format_text("\\u%04x", static_cast<unsigned>(c));
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
 }
 
 std::string json_number_array(const std::vector<double>& values) {

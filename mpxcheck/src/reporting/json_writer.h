@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/json_text.h"
+
 namespace mpxcheck {
 
 // One member of a flat JSON object; `value` is already JSON text.
@@ -16,8 +18,9 @@ struct JsonMember {
 
 // A number with nine significant digits, or null when absent or not finite.
 std::string json_number(std::optional<double> value);
-// Always valid UTF-8: ill-formed bytes (a file name is not text) become U+FFFD.
-std::string json_string(std::string_view text);
+// Always valid UTF-8: ill-formed bytes (a file name is not text) become U+FFFD; the same
+// escaper writes mpxset's set.json.
+using mpx::json_string;
 std::string json_number_array(const std::vector<double>& values);
 std::string json_string_array(const std::vector<std::string>& texts);
 

@@ -4,16 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "formats/utf8_text.h"
+
 namespace mpxcheck {
 
 // File names are bytes, not text: on Linux any byte but '/' and NUL may appear. JSON must be UTF-8
 // (RFC 8259) and XML allows only some code points (XML 1.0, "Char"), so names are cleaned before
 // they go into either.
 
-// `bytes` with each ill-formed UTF-8 sequence replaced by U+FFFD, one per maximal subpart as the
-// Unicode Standard (chapter 3, "U+FFFD substitution") recommends, and so is each code point for
-// which `keep` returns false.
-std::string as_utf8(std::string_view bytes, bool (*keep)(char32_t) = nullptr);
+// `bytes` as well-formed UTF-8, each ill-formed subpart and each code point `keep` refuses
+// replaced by U+FFFD (the generator's manifest writer cleans names the same way).
+using mpx::as_utf8;
 
 // The code points XML 1.0 allows in a document: no control characters but tab, line feed and
 // carriage return, no U+FFFE or U+FFFF.

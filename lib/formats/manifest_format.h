@@ -1,0 +1,54 @@
+// The set.json manifest and the set.m3u playlist that a set run leaves beside its files, so that a
+// recording can be paired with what was sent. mpxset writes them and mpxcheck reads them; the
+// names here are the one definition both use.
+//
+// set.json is {"files": [ {...}, ... ]}, one object a line, with the keys of manifest_entry_keys
+// in that order (level_percent and frequency_hz are null for the calibration file).
+#pragma once
+
+#include <cstddef>
+
+namespace mpx {
+
+inline constexpr const char* manifest_leaf_name = "set.json";
+inline constexpr const char* playlist_leaf_name = "set.m3u";
+
+// A manifest holds a few hundred bytes per file of its set; a larger file is not one and is not
+// read at length.
+inline constexpr std::size_t max_manifest_bytes = 1024 * 1024;
+
+// The list of files.
+inline constexpr const char* manifest_files_key = "files";
+
+// Each file's keys, in the order they are written.
+namespace manifest_key {
+inline constexpr const char* file = "file";
+inline constexpr const char* mode = "mode";
+inline constexpr const char* level_percent = "level_percent";
+inline constexpr const char* frequency_hz = "frequency_hz";
+inline constexpr const char* output_directory = "output_directory";
+inline constexpr const char* lead_in_seconds = "lead_in_seconds";
+inline constexpr const char* tone_seconds = "tone_seconds";
+inline constexpr const char* lead_out_seconds = "lead_out_seconds";
+inline constexpr const char* subcarrier_phase_correction = "subcarrier_phase_correction";
+inline constexpr const char* subcarrier_amplitude_correction = "subcarrier_amplitude_correction";
+inline constexpr const char* sha256 = "sha256";
+inline constexpr const char* written_utc = "written_utc";
+}  // namespace manifest_key
+
+inline constexpr std::size_t manifest_entry_key_count = 12;
+inline constexpr const char* manifest_entry_keys[manifest_entry_key_count] = {
+    manifest_key::file,
+    manifest_key::mode,
+    manifest_key::level_percent,
+    manifest_key::frequency_hz,
+    manifest_key::output_directory,
+    manifest_key::lead_in_seconds,
+    manifest_key::tone_seconds,
+    manifest_key::lead_out_seconds,
+    manifest_key::subcarrier_phase_correction,
+    manifest_key::subcarrier_amplitude_correction,
+    manifest_key::sha256,
+    manifest_key::written_utc};
+
+}  // namespace mpx
