@@ -48,7 +48,7 @@ void check_mpxcheck(const std::vector<std::string>& words) {
     require(names_a_word(message, words));
     return;
   }
-  require(options.help || !options.input_paths.empty());
+  require(options.help || options.version || !options.input_paths.empty());
   require(!options.channel || *options.channel >= 1);
   require(within(options.deviation_khz, 1, 1000));
   require(within(options.power_limit_dbr, -100, 100));
