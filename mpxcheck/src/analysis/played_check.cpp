@@ -15,21 +15,6 @@ constexpr double one_channel_ratio = 2.0;
 // Parts further apart than this are a tone in both channels or in antiphase.
 constexpr double one_part_ratio = 4.0;
 
-const char* mode_text(char mode) {
-  switch (mode) {
-    case 'L':
-      return "left";
-    case 'R':
-      return "right";
-    case 'M':
-      return "both";
-    case 'A':
-      return "antiphase";
-    default:
-      return "calibration";
-  }
-}
-
 char kind_of_mode(char mode) { return mode == 'L' || mode == 'R' ? 'S' : mode; }
 
 double wrapped_deg(double degrees) {
@@ -102,10 +87,12 @@ std::vector<std::string> pair_with_played(std::span<ToneStretch> tones,
                                      frequency, source.c_str(), file.file.c_str(),
                                      *file.frequency_hz));
     } else if (tone_kind(tone.measurement) != kind_of_mode(file.mode)) {
-      problems.push_back(
-          format_text("%s: not a tone in %s as %s lists %s", place(tone).c_str(),
-                      file.mode == 'L' || file.mode == 'R' ? "one channel" : mode_text(file.mode),
-                      source.c_str(), file.file.c_str()));
+      problems.push_back(format_text(
+          "%s: not a tone in %s as %s lists %s", place(tone).c_str(),
+          file.mode == 'L' || file.mode == 'R'
+              ? "one channel"
+              : (played_mode_name(file.mode) ? played_mode_name(file.mode) : "calibration"),
+          source.c_str(), file.file.c_str()));
     } else if (file.tone_s > 0 &&
                std::abs(tone.duration_s - file.tone_s) >
                    played_length_margin_s + played_length_margin_ratio * file.tone_s) {
@@ -164,6 +151,21 @@ std::optional<ClockOffset> clock_offset(std::span<const ToneStretch> tones) {
 
 double played_clock_hz(double recorded_hz, const ClockOffset& offset) {
   return recorded_hz * (1.0 + offset.ppm * 1e-6);
+}
+
+const char* played_mode_name(char mode) {
+  switch (mode) {
+    case 'L':
+      return "left";
+    case 'R':
+      return "right";
+    case 'M':
+      return "both";
+    case 'A':
+      return "antiphase";
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace mpxcheck

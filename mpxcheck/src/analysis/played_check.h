@@ -30,6 +30,10 @@ inline constexpr double ambiguous_phase_deg = 45.0;
 // levels: 'S' one channel (L or R), 'M' both, 'A' antiphase, 0 none of these.
 char tone_kind(const MultiplexMeasurement& m);
 
+// How the report names a played file's mode: "left", "right", "both", "antiphase"; nothing for
+// the calibration file, which holds no tone.
+const char* played_mode_name(char mode);
+
 // Pairs `tones`, in order, with the tone files of `files` in order (a calibration file leaves no
 // tone stretch) and fills in what each was played as, with the signed separation, the subcarrier
 // phase over the whole turn and the difference gain error. When the count, a frequency, a kind of

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "check_error.h"
+#include "formats/manifest_format.h"
 #include "formats/utf8_text.h"
 
 namespace mpxcheck {
@@ -243,6 +244,21 @@ JsonNode parse_json(std::string_view text) {
   c.skip_space();
   if (c.at != text.size()) c.fail("text after the value");
   return node;
+}
+
+JsonNode parse_manifest_json(std::string_view text, const std::string& where) {
+  JsonNode root;
+  try {
+    root = parse_json(text);
+  } catch (const CheckError& error) {
+    const std::string reason = error.what();
+    throw CheckError(reason.rfind(where, 0) == 0 ? reason : where + ": " + reason);
+  }
+  const JsonNode* files = root.find(mpx::manifest_files_key);
+  if (files == nullptr || files->kind != JsonNode::Kind::array || files->items.empty()) {
+    throw CheckError(where + ": no \"files\" list");
+  }
+  return root;
 }
 
 }  // namespace mpxcheck

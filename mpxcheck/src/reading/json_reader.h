@@ -31,4 +31,8 @@ struct JsonField {
 // naming the byte offset and what was expected there.
 JsonNode parse_json(std::string_view text);
 
+// A set.json manifest's text: JSON holding a list of files that is not empty. Throws CheckError
+// starting with `where` (the manifest's name).
+JsonNode parse_manifest_json(std::string_view text, const std::string& where);
+
 }  // namespace mpxcheck

@@ -78,17 +78,8 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
 
 PlayedSet read_played_set(const std::filesystem::path& path) {
   const std::string where = utf8_from_path(path);
-  JsonNode root;
-  try {
-    root = parse_json(whole_text(path));
-  } catch (const CheckError& error) {
-    const std::string reason = error.what();
-    throw CheckError(reason.rfind(where, 0) == 0 ? reason : where + ": " + reason);
-  }
+  const JsonNode root = parse_manifest_json(whole_text(path), where);
   const JsonNode* files = root.find(mpx::manifest_files_key);
-  if (files == nullptr || files->kind != JsonNode::Kind::array || files->items.empty()) {
-    throw CheckError(where + ": no \"files\" list");
-  }
   PlayedSet set;
   set.source = where;
   for (std::size_t i = 0; i < files->items.size(); ++i) {

@@ -128,17 +128,8 @@ PlayedSettings read_manifest(const std::filesystem::path& path, const std::strin
 
 PlayedSettings manifest_from_text(const std::string& text, const std::string& where,
                                   const std::string& recording_name) {
-  JsonNode root;
-  try {
-    root = parse_json(text);
-  } catch (const CheckError& error) {
-    const std::string reason = error.what();
-    throw CheckError(reason.rfind(where, 0) == 0 ? reason : where + ": " + reason);
-  }
+  const JsonNode root = parse_manifest_json(text, where);
   const JsonNode* files = root.find(mpx::manifest_files_key);
-  if (files == nullptr || files->kind != JsonNode::Kind::array || files->items.empty()) {
-    throw CheckError(where + ": no \"files\" list");
-  }
   for (const JsonNode& entry : files->items) {
     const JsonNode* name = entry.find(mpx::manifest_key::file);
     if (name != nullptr && name->kind == JsonNode::Kind::string && name->text == recording_name) {

@@ -12,21 +12,6 @@ namespace {
 
 std::string json_or_null(const char* text) { return text ? json_string(text) : "null"; }
 
-const char* played_mode_name(char mode) {
-  switch (mode) {
-    case 'L':
-      return "left";
-    case 'R':
-      return "right";
-    case 'M':
-      return "both";
-    case 'A':
-      return "antiphase";
-    default:
-      return nullptr;
-  }
-}
-
 // The clock lines are left out for an offset too small to matter (a generated file checked as
 // written reads 0 ppm): 0.5 ppm moves the pilot by 0.01 Hz. The JSON always gives it.
 constexpr double clock_shown_ppm = 0.5;
@@ -55,7 +40,8 @@ std::string played_report_text(const AlignmentOutcome& outcome) {
   if (clock_shown(outcome)) {
     const double ppm = std::round(outcome.clock->ppm * 10.0) / 10.0;
     out += format_text("recorder clock: %+.1f ppm against %llu played tone%s%s\n", ppm + 0.0,
-                       static_cast<unsigned long long>(outcome.clock->tone_count), outcome.clock->tone_count == 1 ? "" : "s",
+                       static_cast<unsigned long long>(outcome.clock->tone_count),
+                       outcome.clock->tone_count == 1 ? "" : "s",
                        ppm > 0   ? " (recorder fast)"
                        : ppm < 0 ? " (recorder slow)"
                                  : "");
