@@ -237,6 +237,14 @@ TEST_P(NotAFileTest, RefusedAtOnce) {
   } catch (const CheckError& error) {
     EXPECT_EQ(std::string(error.what()), path.string() + ": " + c.manifest_reason);
   }
+  // The same manifest read for what was played (modes, lengths, write time), which happens
+  // before the recordings are read.
+  try {
+    read_played_set(path);
+    ADD_FAILURE() << "accepted as the played set";
+  } catch (const CheckError& error) {
+    EXPECT_EQ(std::string(error.what()), path.string() + ": " + c.manifest_reason);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, NotAFileTest, ::testing::ValuesIn(not_a_file_cases),

@@ -1,29 +1,19 @@
 #include "reading/played_set.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "check_error.h"
 #include "formats/manifest_format.h"
 #include "os/utf8_path.h"
 #include "reading/json_reader.h"
+#include "reading/played_settings.h"
 
 namespace mpxcheck {
 
 namespace {
-
-std::string whole_text(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CheckError(utf8_from_path(path) + ": cannot open: " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 double seconds_at(const JsonNode& entry, const char* key, const std::string& where) {
   const JsonNode* found = entry.find(key);
@@ -78,7 +68,7 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
 
 PlayedSet read_played_set(const std::filesystem::path& path) {
   const std::string where = utf8_from_path(path);
-  const JsonNode root = parse_manifest_json(whole_text(path), where);
+  const JsonNode root = parse_manifest_json(read_small_file(path, manifest_limit_bytes), where);
   const JsonNode* files = root.find(mpx::manifest_files_key);
   PlayedSet set;
   set.source = where;

@@ -32,10 +32,9 @@ const char* kind_of_file(std::filesystem::file_type type) {
   }
 }
 
-// The whole of a small regular file. Anything else is refused before it is opened: a FIFO would
-// wait for a writer, a device such as /dev/zero never ends. A file above `limit_bytes` is not one
-// a Settings file or manifest can be and is not read.
-std::string read_whole(const std::filesystem::path& path, std::size_t limit_bytes) {
+}  // namespace
+
+std::string read_small_file(const std::filesystem::path& path, std::size_t limit_bytes) {
   const std::string where = utf8_from_path(path);
   std::error_code code;
   const std::filesystem::file_status status = std::filesystem::status(path, code);
@@ -54,6 +53,8 @@ std::string read_whole(const std::filesystem::path& path, std::size_t limit_byte
   }
   return text;
 }
+
+namespace {
 
 const JsonNode& member(const JsonNode& entry, const char* key, JsonNode::Kind kind,
                        const std::string& where) {
@@ -104,7 +105,7 @@ bool same_trim(const SubcarrierTrim& a, const SubcarrierTrim& b) {
 }  // namespace
 
 PlayedSettings read_settings_file(const std::filesystem::path& path) {
-  return settings_from_text(read_whole(path, settings_limit_bytes), utf8_from_path(path));
+  return settings_from_text(read_small_file(path, settings_limit_bytes), utf8_from_path(path));
 }
 
 PlayedSettings settings_from_text(const std::string& text, const std::string& where) {
@@ -122,7 +123,7 @@ PlayedSettings settings_from_text(const std::string& text, const std::string& wh
 }
 
 PlayedSettings read_manifest(const std::filesystem::path& path, const std::string& recording_name) {
-  return manifest_from_text(read_whole(path, manifest_limit_bytes), utf8_from_path(path),
+  return manifest_from_text(read_small_file(path, manifest_limit_bytes), utf8_from_path(path),
                             recording_name);
 }
 

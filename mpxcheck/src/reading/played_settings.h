@@ -36,6 +36,11 @@ struct PlayedSettings {
   std::string warning;
 };
 
+// The whole of a small regular file (a Settings file, a manifest). Anything else is refused before
+// it is opened: a FIFO would wait for a writer, a device such as /dev/zero never ends. A file above
+// `limit_bytes` is refused without being read whole. Throws CheckError naming the file.
+std::string read_small_file(const std::filesystem::path& path, std::size_t limit_bytes);
+
 // A Settings file, read by the grammar mpxtone reads it with (formats/settings_text.h): a file
 // mpxtone refuses is refused here in the same words, after the file's name. Throws CheckError; a
 // file that is not a regular one or is larger than settings_limit_bytes is refused before it is
