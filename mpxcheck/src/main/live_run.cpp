@@ -26,11 +26,20 @@ constexpr const char* stream_name = "standard input";
 // Frames handed to the analysis at once: a read returns as soon as any have arrived.
 constexpr std::size_t frames_per_read = 8192;
 
-std::size_t read_or_throw(std::span<unsigned char> buffer) {
-  const InputRead read = read_standard_input(buffer);
-  if (read.error) throw CheckError("cannot read: " + *read.error);
-  return read.bytes;
-}
+// Standard input as the stream reads it. While `stop_on_interrupt` is set (the run is at the end
+// of a second), an interrupt ends the wait for input: the read gives nothing and
+// `interrupted` is set; a read inside a second waits on for the second's end.
+struct InterruptibleInput {
+  bool stop_on_interrupt = false;
+  bool interrupted = false;
+
+  std::size_t read(std::span<unsigned char> buffer) {
+    const InputRead read = read_standard_input(buffer, stop_on_interrupt);
+    if (read.error) throw CheckError("cannot read: " + *read.error);
+    interrupted = read.interrupted;
+    return read.bytes;
+  }
+};
 
 void print(const std::string& text) {
   if (const std::optional<std::string> error = write_standard_output(text)) {
@@ -39,10 +48,17 @@ void print(const std::string& text) {
 }
 
 // Errors of the stream itself name it, as a file's name its file.
-WavStream open_stream() {
+// An interrupt before the first sample ends the run: there is nothing to summarise.
+WavStream open_stream(InterruptibleInput& input) {
+  input.stop_on_interrupt = true;
   try {
-    return WavStream(read_or_throw);
+    WavStream stream([&input](std::span<unsigned char> buffer) { return input.read(buffer); });
+    input.stop_on_interrupt = false;
+    return stream;
   } catch (const CheckError& error) {
+    if (input.interrupted) {
+      throw CheckError(std::string(stream_name) + ": interrupted before the stream's first sample");
+    }
     throw CheckError(std::string(stream_name) + ": " + error.what());
   }
 }
@@ -74,7 +90,8 @@ bool run_live(const Options& options) {
   }
   make_standard_input_binary();
   catch_interrupts();
-  WavStream stream = open_stream();
+  InterruptibleInput input;
+  WavStream stream = open_stream(input);
   const SoundFormat& format = stream.format();
   const double rate = format.sample_rate_hz;
   LiveSettings settings;
@@ -112,15 +129,17 @@ bool run_live(const Options& options) {
         }
         wanted = std::min(wanted, *duration_frames - monitor.frames());
       }
+      // The second it is in is read to its end, then measured with the others.
+      input.stop_on_interrupt = monitor.frames() % second_frames == 0;
       if (interrupt_requested()) {
-        // The second it is in is read to its end, then measured with the others.
-        if (monitor.frames() % second_frames == 0) {
+        if (input.stop_on_interrupt) {
           notes.end = LiveEnd::interrupted;
           break;
         }
         wanted = std::min(wanted, monitor.frames_to_second_end());
       }
       const std::size_t got = stream.read(std::span(block).first(wanted * format.channel_count));
+      if (got == 0 && input.interrupted) continue;
       if (got == 0) break;
       print_lines(monitor.add(std::span<const double>(block).first(got * format.channel_count)));
     }

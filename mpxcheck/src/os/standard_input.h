@@ -17,14 +17,16 @@ bool standard_input_is_terminal();
 void make_standard_input_binary();
 
 // What one read from standard input gave: up to the buffer's size in bytes, 0 at the end of the
-// stream; or the system's reason when reading failed.
+// stream; or that an interrupt came first; or the system's reason when reading failed.
 struct InputRead {
   std::size_t bytes = 0;
+  bool interrupted = false;
   std::optional<std::string> error;
 };
 
-// Blocks until at least one byte, the end of the stream or an error; a read interrupted by a
-// signal is retried.
-InputRead read_standard_input(std::span<unsigned char> buffer);
+// Blocks until at least one byte, the end of the stream or an error. With `stop_on_interrupt`,
+// an interrupt (interrupt.h) that came before or while waiting ends the wait (on Windows a read
+// waits on, and the pipe's end comes when the writer, stopped by the same Ctrl+C, goes away).
+InputRead read_standard_input(std::span<unsigned char> buffer, bool stop_on_interrupt);
 
 }  // namespace mpxcheck
