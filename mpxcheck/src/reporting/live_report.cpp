@@ -44,7 +44,8 @@ std::string live_second_text(const LiveSecond& second, const LiveLineContext& co
   out += full_window
              ? format_text(" (last %.0f s), highest %+.2f dBr (from %.0f s)", mpx_power_window_s,
                            second.mpx_power_max_dbr, second.mpx_power_max_start_s)
-             : format_text(" (whole %.3f s)", second.mpx_power_window_s);
+             : format_text(" (whole %.3f s), highest %+.2f dBr", second.mpx_power_window_s,
+                           second.mpx_power_max_dbr);
   out += format_text(", overdeviation %.3f %%", second.overdeviation_percent_of_time);
   if (second.above_power_limit) {
     out += format_text(", above the limit of %+.2f dBr", context.power_limit_dbr.value_or(0));
