@@ -1,5 +1,6 @@
 #include "reporting/live_report.h"
 
+#include <cmath>
 #include <vector>
 
 #include "analysis/broadcast.h"
@@ -15,6 +16,11 @@ namespace {
 // full_deviation_khz.
 double injection_percent(double level, const LiveLineContext& context) {
   return level * 100.0 * context.full_deviation_khz / maximum_deviation_khz;
+}
+
+// A power in dBr; digital silence has none (-inf), as in a file's report: n/a.
+std::string power_text(double dbr) {
+  return std::isfinite(dbr) ? format_text("%+.2f dBr", dbr) : std::string("n/a");
 }
 
 std::string end_text(LiveEnd end) {
@@ -38,14 +44,14 @@ std::string live_second_text(const LiveSecond& second, const LiveLineContext& co
              ? format_text("pilot %.2f Hz %.2f %%", *second.pilot_frequency_hz,
                            injection_percent(second.pilot_level.value_or(0), context))
              : std::string("pilot none");
-  out += format_text(", peak %.2f kHz, MPX power %+.2f dBr", second.peak_deviation_khz,
-                     second.mpx_power_dbr);
+  out += format_text(", peak %.2f kHz, MPX power ", second.peak_deviation_khz) +
+         power_text(second.mpx_power_dbr);
   const bool full_window = second.mpx_power_window_s >= mpx_power_window_s;
-  out += full_window
-             ? format_text(" (last %.0f s), highest %+.2f dBr (from %.0f s)", mpx_power_window_s,
-                           second.mpx_power_max_dbr, second.mpx_power_max_start_s)
-             : format_text(" (whole %.3f s), highest %+.2f dBr", second.mpx_power_window_s,
-                           second.mpx_power_max_dbr);
+  out += full_window ? format_text(" (last %.0f s), highest ", mpx_power_window_s) +
+                           power_text(second.mpx_power_max_dbr) +
+                           format_text(" (from %.0f s)", second.mpx_power_max_start_s)
+                     : format_text(" (whole %.3f s), highest ", second.mpx_power_window_s) +
+                           power_text(second.mpx_power_max_dbr);
   out += format_text(", overdeviation %.3f %%", second.overdeviation_percent_of_time);
   if (second.above_power_limit) {
     out += format_text(", above the limit of %+.2f dBr", context.power_limit_dbr.value_or(0));
