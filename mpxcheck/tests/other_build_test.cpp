@@ -331,7 +331,14 @@ TEST_F(OtherBuildTest, SameLinesFromAPipe) {
         as_the_program_wrote_it(run_with_piped_input(other_command, c.input, scratch));
     EXPECT_EQ(other.exit_status, here.exit_status) << other.err;
     EXPECT_EQ(other.err, here.err);
-    EXPECT_TRUE(same_json_text(other.out, here.out)) << other.out << "\nagainst\n" << here.out;
+    // JSON Lines figure by figure, as the files' JSON; text byte for byte.
+    bool json = false;
+    for (const std::string& argument : c.arguments) json = json || argument == "--json";
+    if (json) {
+      EXPECT_TRUE(same_json_text(other.out, here.out)) << other.out << "\nagainst\n" << here.out;
+    } else {
+      EXPECT_EQ(other.out, here.out);
+    }
   }
 }
 

@@ -217,13 +217,15 @@ LiveSummary LiveMonitor::summary() const {
   LiveSummary summary;
   summary.channel = channel_.value_or(0);
   summary.frames = frames_measured_;
-  std::vector<double> stretch = held_;
+  // The stretch held, or, when no second held the pilot, the last samples, to say so.
+  std::vector<double> recent;
+  std::span<const double> stretch = held_;
   SampleSpan analysed{held_start_, held_start_ + held_.size()};
-  if (stretch.empty()) {
-    // No second held the pilot: the last samples, to say so.
+  if (held_.empty()) {
     const std::size_t size = recent_.size();
     const std::size_t first = (recent_next_ + size - recent_filled_) % size;
-    for (std::size_t i = 0; i < recent_filled_; ++i) stretch.push_back(recent_[(first + i) % size]);
+    for (std::size_t i = 0; i < recent_filled_; ++i) recent.push_back(recent_[(first + i) % size]);
+    stretch = recent;
     analysed = SampleSpan{frames_measured_ - recent_filled_, frames_measured_};
   }
   if (stretch.size() >= 16) {
