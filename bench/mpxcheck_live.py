@@ -4,7 +4,7 @@
 - CPU: the processor time (user + system) mpxcheck takes per second of signal, on streams of
   60 s, 600 s and 3600 s written into the pipe as fast as it reads them (a steady Left 1 kHz tone
   at 90 % with the 9 % pilot: every second is analysed in full).
-- Memory: its peak resident set over the same streams (flat: an hour takes what a minute takes).
+- Memory: its peak resident set (/usr/bin/time, Debian package time) over the same streams (flat: an hour takes what a minute takes).
 - Delay: with the stream written at real time, in 10-ms pieces, the time from the write of a
   second's last sample to the arrival of that second's line on mpxcheck's standard output.
 
@@ -48,17 +48,20 @@ def header():
 
 
 def run_fast(mpxcheck, seconds, block):
-    """CPU seconds and peak RSS (KiB) of mpxcheck reading `seconds` of signal at full speed."""
-    process = subprocess.Popen([mpxcheck, "-", "--json"], stdin=subprocess.PIPE,
-                               stdout=subprocess.DEVNULL)
+    """CPU seconds and peak RSS (KiB) of mpxcheck reading `seconds` of signal at full speed, as
+    /usr/bin/time reports them (a child's own rusage would count the forked Python before exec)."""
+    process = subprocess.Popen(["/usr/bin/time", "-f", "%U %S %M", mpxcheck, "-", "--json"],
+                               stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE)
     process.stdin.write(header())
     for _ in range(seconds):
         process.stdin.write(block)
     process.stdin.close()
-    _, status, usage = os.wait4(process.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"mpxcheck ended with status {os.waitstatus_to_exitcode(status)}")
-    return usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+    report = process.stderr.read().decode()
+    if process.wait() != 0:
+        sys.exit(f"mpxcheck failed: {report}")
+    user_s, system_s, rss_kib = report.split()[-3:]
+    return float(user_s) + float(system_s), int(rss_kib)
 
 
 def run_paced(mpxcheck, seconds, block):
@@ -101,10 +104,16 @@ def main():
     print(f"mpxcheck: {args.mpxcheck}; load before: {os.getloadavg()[0]:.2f}")
     print("| stream | CPU time | CPU per second of signal | share of one core | peak RSS |")
     print("| --- | --- | --- | --- | --- |")
+    cpu = {}
     for seconds in (60, 600, 3600):
         cpu_s, rss_kib = run_fast(args.mpxcheck, seconds, block)
+        cpu[seconds] = cpu_s
         print(f"| {seconds} s | {cpu_s:.2f} s | {1000 * cpu_s / seconds:.2f} ms | "
               f"{100 * cpu_s / seconds:.2f} % | {rss_kib / 1024:.1f} MiB |", flush=True)
+    # What each further second costs, without the start and the summary.
+    marginal = (cpu[3600] - cpu[60]) / (3600 - 60)
+    print(f"each second beyond the first minute: {1000 * marginal:.2f} ms, "
+          f"{100 * marginal:.2f} % of one core")
     delays = run_paced(args.mpxcheck, args.paced_seconds, block)
     ms = sorted(1000 * d for d in delays)
     print(f"delay from a second's last sample to its line, {len(ms)} seconds at real time: "
