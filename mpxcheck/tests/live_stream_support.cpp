@@ -44,18 +44,29 @@ void append_u32(std::string& bytes, std::uint32_t value) {
 }
 
 std::size_t wav_frame_bytes(const std::string& wav) {
-  return static_cast<unsigned char>(wav[32]) | (static_cast<unsigned char>(wav[33]) << 8);
+  // The block align: 12 bytes into the "fmt " chunk's body.
+  const std::size_t at = wav.find("fmt ") + 8 + 12;
+  return static_cast<unsigned char>(wav[at]) | (static_cast<unsigned char>(wav[at + 1]) << 8);
+}
+
+std::size_t wav_frames(const std::string& wav) {
+  const std::size_t data = wav.find("data", wav.find("fmt ")) + 8;
+  return (wav.size() - data) / wav_frame_bytes(wav);
 }
 
 std::string stream_from(const std::string& wav, const StreamShape& shape) {
-  EXPECT_EQ(wav.compare(36, 4, "data"), 0) << "not make_mpx.py's plain 44-byte header";
   std::string stream = wav;
-  if (shape.declared_data_bytes) declare_data_bytes(stream, *shape.declared_data_bytes);
+  if (shape.declared_data_bytes) {
+    EXPECT_EQ(wav.compare(36, 4, "data"), 0) << "not make_mpx.py's plain 44-byte header";
+    declare_data_bytes(stream, *shape.declared_data_bytes);
+  }
   stream += std::string(shape.tail_bytes, '\x55');
   return stream;
 }
 
 std::string first_frames(const std::string& wav, std::size_t frames) {
+  if (frames == wav_frames(wav)) return wav;
+  EXPECT_EQ(wav.compare(36, 4, "data"), 0) << "not make_mpx.py's plain 44-byte header";
   const std::size_t data_bytes = frames * wav_frame_bytes(wav);
   EXPECT_LE(wav_header_bytes + data_bytes, wav.size());
   std::string file = wav.substr(0, wav_header_bytes + data_bytes);
@@ -127,8 +138,9 @@ LiveRun run_live(const std::string& stream, const std::vector<std::string>& argu
     // A tenth of a second of signal every tenth of a second, after the header.
     const std::size_t tenth = 192000 * wav_frame_bytes(stream) / 10;
     const auto start = std::chrono::steady_clock::now();
-    type_bytes(process, stream.substr(0, wav_header_bytes));
-    for (std::size_t at = wav_header_bytes, k = 1; at < stream.size(); at += tenth, ++k) {
+    const std::size_t header = stream.find("data", stream.find("fmt ")) + 8;
+    type_bytes(process, stream.substr(0, header));
+    for (std::size_t at = header, k = 1; at < stream.size(); at += tenth, ++k) {
       if (!type_bytes(process, stream.substr(at, tenth))) break;
       std::this_thread::sleep_until(start + k * 100ms);
     }

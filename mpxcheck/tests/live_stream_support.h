@@ -18,8 +18,9 @@ inline constexpr std::size_t wav_header_bytes = 44;
 void append_u16(std::string& bytes, std::uint16_t value);
 void append_u32(std::string& bytes, std::uint32_t value);
 
-// Bytes a frame of the file holds (its block align).
+// Bytes a frame of the file holds (its block align), and its whole frames.
 std::size_t wav_frame_bytes(const std::string& wav);
+std::size_t wav_frames(const std::string& wav);
 
 // How the stream differs from the file it is made of.
 struct StreamShape {
@@ -32,7 +33,7 @@ struct StreamShape {
 
 std::string stream_from(const std::string& wav, const StreamShape& shape);
 
-// The file's first `frames` frames as a complete file.
+// The file's first `frames` frames as a complete file (a file of another header whole).
 std::string first_frames(const std::string& wav, std::size_t frames);
 
 // Writing into a pipe whose reader has gone then fails instead of ending the test.

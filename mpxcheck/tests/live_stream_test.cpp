@@ -104,6 +104,26 @@ std::vector<StreamCase> stream_cases() {
        end,
        0,
        ""},
+      // The extensible header and RF64 (its lengths in a "ds64" chunk), as the files have them.
+      {"extensible_header",
+       {"--container", "wavex", "--format", "pcm32", "--seconds", "2", "--lead-in", "0",
+        "--lead-out", "0"},
+       {},
+       {},
+       0,
+       2,
+       end,
+       0,
+       ""},
+      {"rf64",
+       {"--container", "rf64", "--seconds", "2", "--lead-in", "0", "--lead-out", "0"},
+       {},
+       {},
+       0,
+       2,
+       end,
+       0,
+       ""},
       // --duration ends after 2.5 s of signal: a short last second.
       {"duration", five_seconds, {}, {"--duration", "2.5"}, 480000, 3, "duration reached", 0, ""},
       // At real time: the lines come as the seconds do.
@@ -143,9 +163,7 @@ TEST_P(LiveStreamCaseTest, AgreesWithTheFileOfTheSameSamples) {
   const auto file = scratch / "whole.wav";
   ASSERT_TRUE(make_test_file(file, c.generator_options, scratch));
   const std::string wav = read_file(file);
-  const std::size_t frame = wav_frame_bytes(wav);
-  const std::size_t frames =
-      c.frames_measured ? c.frames_measured : (wav.size() - wav_header_bytes) / frame;
+  const std::size_t frames = c.frames_measured ? c.frames_measured : wav_frames(wav);
 
   std::vector<std::string> arguments = {"-", "--json"};
   arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
