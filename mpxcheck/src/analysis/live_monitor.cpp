@@ -58,6 +58,7 @@ std::vector<LiveSecond> LiveMonitor::add(std::span<const double> interleaved) {
 }
 
 std::vector<LiveSecond> LiveMonitor::finish() {
+  if (frames_ == 0) throw CheckError("the stream holds no samples");
   if (meters_.front().held() > 0) end_second();
   if (!channel_) choose_channel(true);
   const auto shortest = static_cast<std::size_t>(shortest_signal_s * settings_.sample_rate_hz);
