@@ -148,6 +148,11 @@ bool run_live(const Options& options) {
                 << stream.trailing_bytes() << " of its " << stream.frame_bytes()
                 << " bytes); measured up to the last whole frame\n";
     }
+    // Ctrl+C reaches the recorder in the same pipeline too, which then ends the stream: the
+    // run was interrupted all the same.
+    if (notes.end == LiveEnd::end_of_stream && interrupt_requested()) {
+      notes.end = LiveEnd::interrupted;
+    }
     print_lines(monitor.finish());
     const LiveSummary summary = monitor.summary();
     const Analysis analysis = summary_analysis(format, summary, options);
