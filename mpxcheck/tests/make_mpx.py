@@ -87,6 +87,28 @@ def power_channels(args, rate, rng):
     return [np.concatenate(parts)]
 
 
+def tone_power_channels(args, rate):
+    """The sum channel and the composite: the pilot plus a --tone-hz sine in the main channel
+    (a tone in both channels alike), in stretches of --segments SECONDS:DBR. With whole seconds
+    and whole-hertz frequencies every second holds whole cycles of both, so a second's mean
+    square is exactly (pilot^2 + a^2)/2, and the tone's peak a is solved for the stretch's MPX
+    power in closed form (0 dBr: the mean square of a sine of peak 19/deviation, ITU-R BS.412)."""
+    reference = 0.5 * (19.0 / args.deviation_khz) ** 2
+    sums = []
+    composites = []
+    start = 0
+    for segment in args.segments.split(","):
+        seconds, dbr = (float(x) for x in segment.split(":"))
+        count = int(round(seconds * rate))
+        t = np.arange(start, start + count) / rate
+        peak = np.sqrt(2 * reference * 10 ** (dbr / 10) - args.pilot_level ** 2)
+        tone = peak * np.sin(2 * np.pi * args.tone_hz * t)
+        sums.append(tone)
+        composites.append(tone + args.pilot_level * np.sin(2 * np.pi * args.pilot_hz * t))
+        start += count
+    return [np.concatenate(sums), np.concatenate(composites)]
+
+
 def with_burst(args, channels, rate):
     """Appends --burst SECONDS:PEAK to the composite (last) channel: a 1 kHz sine of that peak
     without the pilot, as an overmodulating programme peak would be; other channels get zeros."""
@@ -186,7 +208,8 @@ def main():
     p = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     p.add_argument("--out", required=True)
     p.add_argument("--layout", default="stereo",
-                   choices=["stereo", "mono", "calibration", "plain-tone", "silence", "power"])
+                   choices=["stereo", "mono", "calibration", "plain-tone", "silence", "power",
+                            "tone-power"])
     p.add_argument("--mode", default="L", choices=["L", "R", "M", "A", "none"])
     p.add_argument("--rate", type=int, default=192000)
     p.add_argument("--format", default="pcm24", choices=["pcm8", "pcm16", "pcm24", "pcm32", "float", "double"])
@@ -209,7 +232,7 @@ def main():
     p.add_argument("--spike", type=float, default=0.0,
                    help="one sample of this value in the last channel, mid-way through the lead-in")
     p.add_argument("--segments", default="2:0",
-                   help="for --layout power: SECONDS:DBR stretches of noise, comma-separated")
+                   help="for --layout power and tone-power: SECONDS:DBR stretches, comma-separated")
     p.add_argument("--band", default="20:15000",
                    help="for --layout power: LOW:HIGH Hz of the noise (15 kHz: the audio band)")
     p.add_argument("--append-calibration", default="",
@@ -225,6 +248,8 @@ def main():
     t = np.arange(int(round(args.seconds * args.rate))) / args.rate
     if args.layout == "power":
         channels = power_channels(args, args.rate, rng)
+    elif args.layout == "tone-power":
+        channels = tone_power_channels(args, args.rate)
     else:
         channels = with_lead(args, with_burst(args, signal_channels(args, t), args.rate),
                              args.rate)

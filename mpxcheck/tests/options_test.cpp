@@ -31,6 +31,17 @@ const std::vector<OptionCase> option_cases = {
        o.plot_path = "p.svg";
        o.json = true;
      }},
+    // A live stream from standard input, for an hour, as JSON Lines against a limit.
+    {"stream",
+     {"-", "--duration=3600", "--json", "--power-limit", "0", "--channel", "1"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"-"};
+       o.duration_s = 3600;
+       o.json = true;
+       o.power_limit_dbr = 0;
+       o.channel = 1;
+     }},
     // After "--" every word is a file, even one that starts with '-' or is "--" itself.
     {"end_of_options",
      {"--json", "--", "-odd.wav", "--json", "--"},
@@ -204,6 +215,22 @@ const std::vector<OptionCase> option_cases = {
     {"empty_separation_plot_name",
      {"a.wav", "--plot-separation", ""},
      "--plot-separation needs a file name"},
+    // Standard input ("-") is read alone, with the options of a live stream only; --duration is
+    // for it alone, a number of seconds above 0.
+    {"stream_and_file", {"-", "a.wav"}, "standard input ('-') is read alone"},
+    {"stream_twice", {"-", "-"}, "standard input ('-') is read alone"},
+    {"stream_with_plot",
+     {"-", "--plot", "p.svg"},
+     "--plot needs a file; it cannot be used with standard input ('-')"},
+    {"stream_with_part", {"-", "--start", "5"}, "--start needs a file"},
+    {"stream_with_manifest", {"--manifest=set.json", "-"}, "--manifest needs a file"},
+    {"duration_with_file",
+     {"a.wav", "--duration", "60"},
+     "--duration is for standard input ('-'); for a file give --end"},
+    {"duration_zero",
+     {"-", "--duration", "0"},
+     "--duration needs a duration from 0.001 to 1e+09 s, not '0'"},
+    {"duration_text", {"-", "--duration", "1h"}, "--duration needs a number, not '1h'"},
 };
 
 TEST(OptionsTest, ParsesOrExplains) {
@@ -238,6 +265,7 @@ TEST(OptionsTest, ParsesOrExplains) {
     EXPECT_EQ(options.settings_path, expected.settings_path);
     EXPECT_EQ(options.manifest_path, expected.manifest_path);
     EXPECT_EQ(options.loopback_path, expected.loopback_path);
+    EXPECT_EQ(options.duration_s, expected.duration_s);
   }
 }
 

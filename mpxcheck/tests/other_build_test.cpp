@@ -4,6 +4,7 @@
 // files with the same exit status and message. The file names include ones outside ASCII, which a
 // Windows build can only open through the wide-character file functions.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cctype>
 #include <cmath>
@@ -38,12 +39,33 @@ fs::path utf8_path(const std::string& text) {
   return fs::path(std::u8string(text.begin(), text.end()));
 }
 
+// Lines ends as on Linux, and Wine's own messages left out.
+RunResult as_the_program_wrote_it(RunResult result);
+
 RunResult run_other(const std::vector<std::string>& arguments, const ScratchDir& folder) {
   std::vector<std::string> full;
   if (!other_launcher.empty()) full.push_back(other_launcher);
   full.push_back(other_exe);
   full.insert(full.end(), arguments.begin(), arguments.end());
-  RunResult result = run_program(full, folder);
+  return as_the_program_wrote_it(run_program(full, folder));
+}
+
+// Runs `command` with `input` written into its standard input through a pipe, as a recorder
+// writes into `mpxcheck -`.
+RunResult run_with_piped_input(const std::vector<std::string>& command, const std::string& input,
+                               const ScratchDir& folder) {
+  const mpx::testing::RunningProcess process = mpx::testing::start_process(
+      command, "", folder.path(), folder,
+      {.file_size_limit_bytes = child_file_limit_bytes, .typed_input = true});
+  try {
+    mpx::testing::type_input(process, input);
+  } catch (const std::runtime_error&) {
+    // It stopped reading (a refusal): what it printed tells why.
+  }
+  return mpx::testing::finish_process(process);
+}
+
+RunResult as_the_program_wrote_it(RunResult result) {
   // A Windows console program ends its lines with CR LF.
   for (std::string* text : {&result.out, &result.err}) {
     std::string::size_type at = 0;
@@ -266,6 +288,57 @@ TEST_F(OtherBuildTest, SameRefusals) {
     EXPECT_EQ(other.exit_status, here.exit_status);
     EXPECT_EQ(other.err, here.err);
     EXPECT_EQ(other.out, "");
+  }
+}
+
+// `mpxcheck -` reading a WAV stream through a pipe (standard input in binary mode, a header with
+// no length, the end of the pipe as the end of the stream): the same lines, figures, warnings and
+// refusals as the build here.
+TEST_F(OtherBuildTest, SameLinesFromAPipe) {
+  signal(SIGPIPE, SIG_IGN);  // a refusal closes the pipe before all is written
+  const fs::path file = scratch / "tone.wav";
+  ASSERT_TRUE(
+      make_test_file(file, {"--seconds", "3", "--lead-in", "0", "--lead-out", "0"}, scratch));
+  std::string wav = mpx::testing::read_file(file);
+  // No length in the header, as a recorder writing into a pipe leaves it.
+  for (const std::size_t offset : {std::size_t{4}, std::size_t{40}})
+    wav.replace(offset, 4, 4, '\xff');
+  struct PipeCase {
+    const char* what;
+    std::string input;
+    std::vector<std::string> arguments;
+  };
+  const PipeCase cases[] = {
+      // Three seconds, text and JSON Lines.
+      {"text", wav, {"-"}},
+      {"json", wav, {"-", "--json", "--power-limit", "0"}},
+      // Cut in the middle of a frame: the same warning.
+      {"cut mid-frame", wav + std::string(4, '\0'), {"-"}},
+      // Not a WAV stream: refused at once.
+      {"not a WAV stream", "This is not a sound file.\n", {"-"}},
+  };
+  for (const PipeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> here_command = {mpxcheck_exe};
+    std::vector<std::string> other_command;
+    if (!other_launcher.empty()) other_command.push_back(other_launcher);
+    other_command.push_back(other_exe);
+    for (auto* command : {&here_command, &other_command}) {
+      command->insert(command->end(), c.arguments.begin(), c.arguments.end());
+    }
+    const RunResult here = run_with_piped_input(here_command, c.input, scratch);
+    const RunResult other =
+        as_the_program_wrote_it(run_with_piped_input(other_command, c.input, scratch));
+    EXPECT_EQ(other.exit_status, here.exit_status) << other.err;
+    EXPECT_EQ(other.err, here.err);
+    // JSON Lines figure by figure, as the files' JSON; text byte for byte.
+    bool json = false;
+    for (const std::string& argument : c.arguments) json = json || argument == "--json";
+    if (json) {
+      EXPECT_TRUE(same_json_text(other.out, here.out)) << other.out << "\nagainst\n" << here.out;
+    } else {
+      EXPECT_EQ(other.out, here.out);
+    }
   }
 }
 

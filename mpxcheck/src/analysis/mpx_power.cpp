@@ -14,6 +14,10 @@ double to_dbr(double mean_square, double reference) {
 
 }  // namespace
 
+double mpx_power_dbr(double mean_square, double full_deviation_khz) {
+  return to_dbr(mean_square, mpx_power_reference_khz / full_deviation_khz);
+}
+
 MpxPower measure_mpx_power(const ChannelLevels& levels, int sample_rate_hz, std::size_t frames,
                            double full_deviation_khz) {
   MpxPower power;

@@ -36,6 +36,10 @@ struct MpxPower {
   double clipped_percent_of_time = 0;
 };
 
+// dB against the 0 dBr sine of a mean square (of full scale), full scale standing for
+// `full_deviation_khz`.
+double mpx_power_dbr(double mean_square, double full_deviation_khz);
+
 MpxPower measure_mpx_power(const ChannelLevels& levels, int sample_rate_hz, std::size_t frames,
                            double full_deviation_khz);
 

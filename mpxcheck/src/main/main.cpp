@@ -15,6 +15,7 @@
 #include "check_error.h"
 #include "main/alignment_run.h"
 #include "main/help_text.h"
+#include "main/live_run.h"
 #include "main/options.h"
 #include "os/standard_output.h"
 #include "os/utf8_path.h"
@@ -161,14 +162,21 @@ int run(const std::vector<std::string>& arguments) {
     if (!std::cout) return fail("cannot write to standard output");
     return exit_pass;
   }
+  if (options.live()) {
+    try {
+      return run_live(options) ? exit_pass : exit_out_of_tolerance;
+    } catch (const CheckError& error) {
+      return fail(error.what());
+    }
+  }
   if (const std::optional<std::string> problem = plot_problem(options)) return fail(*problem);
   if (const std::optional<std::string> problem = report_problem(options)) return fail(*problem);
   const AlignmentRequest alignment = {options.input_paths,       options.reference_hz,
                                       options.min_separation_db, options.settings_path,
                                       options.manifest_path,     options.loopback_path};
-  const AnalysisRequest request = {options.channel,          options.deviation_khz,
-                                   options.power_limit_dbr,  gapless_parts_for(alignment),
-                                   options.start_s,          options.end_s};
+  const AnalysisRequest request = {options.channel,         options.deviation_khz,
+                                   options.power_limit_dbr, gapless_parts_for(alignment),
+                                   options.start_s,         options.end_s};
   // The loopback recording is measured whole: --start and --end name a part of the recordings.
   AnalysisRequest loopback_request = request;
   loopback_request.start_s.reset();
@@ -264,6 +272,7 @@ int wmain(int argc, wchar_t** argv) {
   return mpxcheck::start(arguments);
 }
 #else
-int main(int argc, char** argv) { return mpxcheck::start({argv + (argc > 0 ? 1 : 0), argv + argc}); }
+int main(int argc, char** argv) {
+  return mpxcheck::start({argv + (argc > 0 ? 1 : 0), argv + argc});
+}
 #endif
-

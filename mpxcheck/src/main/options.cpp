@@ -1,5 +1,6 @@
 #include "main/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -67,6 +68,8 @@ constexpr NumberRange deviation_range = {"a deviation", 1, 1000, "kHz"};
 constexpr NumberRange power_limit_range = {"an MPX power limit", -100, 100, "dBr"};
 // No separation is reported above separation_ceiling_db (200 dB).
 constexpr NumberRange min_separation_range = {"a separation", 0, 200, "dB"};
+// Scheduled measurements: up to some 30 years of signal.
+constexpr NumberRange duration_range = {"a duration", 0.001, 1e9, "s"};
 // Test tones lie within the audio band; 100 kHz leaves room for any sample rate in use.
 constexpr NumberRange reference_range = {"a frequency", 0.001, 100000, "Hz"};
 
@@ -123,6 +126,8 @@ constexpr OptionSpec option_table[] = {
      [](Options& o, const OptionWord& w) {
        o.min_separation_db = number_in(w, min_separation_range);
      }},
+    {"--duration", true,
+     [](Options& o, const OptionWord& w) { o.duration_s = number_in(w, duration_range); }},
     {"--reference-hz", true,
      [](Options& o, const OptionWord& w) { o.reference_hz = number_in(w, reference_range); }},
 };
@@ -132,6 +137,41 @@ const OptionSpec* find_option(const std::string& name) {
     if (name == entry.name) return &entry;
   }
   return nullptr;
+}
+
+// Standard input is read alone, and what needs a file (a part of it, plots, the played set) is
+// refused with it; --duration is for standard input only.
+void check_live_options(const Options& options) {
+  const bool stream = std::find(options.input_paths.begin(), options.input_paths.end(),
+                                standard_input_name) != options.input_paths.end();
+  if (!stream) {
+    if (options.duration_s) {
+      throw CheckError("--duration is for standard input ('-'); for a file give --end");
+    }
+    return;
+  }
+  if (options.input_paths.size() > 1) {
+    throw CheckError("standard input ('-') is read alone: give no other input file with it");
+  }
+  const struct {
+    const char* name;
+    bool given;
+  } file_only[] = {{"--start", options.start_s.has_value()},
+                   {"--end", options.end_s.has_value()},
+                   {"--plot", options.plot_path.has_value()},
+                   {"--plot-power", options.plot_power_path.has_value()},
+                   {"--plot-separation", options.separation_plot_path.has_value()},
+                   {"--min-separation", options.min_separation_db.has_value()},
+                   {"--reference-hz", options.reference_hz.has_value()},
+                   {"--settings", options.settings_path.has_value()},
+                   {"--manifest", options.manifest_path.has_value()},
+                   {"--loopback", options.loopback_path.has_value()}};
+  for (const auto& option : file_only) {
+    if (option.given) {
+      throw CheckError(std::string(option.name) +
+                       " needs a file; it cannot be used with standard input ('-')");
+    }
+  }
 }
 
 }  // namespace
@@ -165,6 +205,7 @@ Options parse_options(std::span<const std::string> arguments) {
     throw CheckError(format_text("--end %.10g s is not after --start %.10g s", *options.end_s,
                                  *options.start_s));
   }
+  check_live_options(options);
   if (options.settings_path && options.manifest_path) {
     throw CheckError("--settings and --manifest both name the played Settings; give one");
   }

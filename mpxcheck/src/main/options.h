@@ -10,8 +10,12 @@
 
 namespace mpxcheck {
 
+// The input name that stands for standard input: a WAV stream measured as it arrives.
+inline constexpr const char* standard_input_name = "-";
+
 inline constexpr const char* usage_text =
-    "usage: mpxcheck FILE.wav... [--channel N] [--start S] [--end S] [--plot FILE.svg] [--json] "
+    "usage: mpxcheck FILE.wav... | - [--duration S] [--channel N] [--start S] [--end S] [--plot "
+    "FILE.svg] [--json] "
     "[--deviation-khz N] "
     "[--power-limit DBR] [--plot-power FILE.svg] [--plot-separation FILE.svg] "
     "[--min-separation DB] [--reference-hz F] [--settings FILE | --manifest set.json] [--loopback "
@@ -38,6 +42,13 @@ struct Options {
   std::optional<std::string> settings_path;  // the Settings the played files were made with
   std::optional<std::string> manifest_path;  // or the set.json manifest of their set
   std::optional<std::string> loopback_path;  // the set recorded through the sound card alone
+  // Standard input ("-") only: stop after this many seconds of signal; finite, above 0.
+  std::optional<double> duration_s;
+
+  // One input, "-": a live stream from standard input.
+  bool live() const {
+    return input_paths.size() == 1 && input_paths.front() == standard_input_name;
+  }
 };
 
 // Parses the arguments after the program name; throws CheckError naming the bad argument.

@@ -169,7 +169,10 @@ std::string part_text(const TimePart& part) {
 
 std::string verdict_text(const Verdict& verdict) { return verdict_line(verdict); }
 
-std::string json_report(const Analysis& analysis, const std::vector<JsonMember>& more) {
+namespace {
+
+std::vector<JsonMember> json_members(const Analysis& analysis,
+                                     const std::vector<JsonMember>& more) {
   const Figures figures = figures_of(analysis);
   std::vector<JsonMember> members = {
       {"file", json_string(analysis.file_name)},
@@ -181,13 +184,24 @@ std::string json_report(const Analysis& analysis, const std::vector<JsonMember>&
     const Key key = static_cast<Key>(i);
     members.push_back({std::string(key_name(key)), json_number(figures[key])});
   }
-  members.push_back({"mpx_power_series_dbr", analysis.mpx_power
-                                                 ? json_number_array(analysis.mpx_power->series_dbr)
-                                                 : "null"});
+  // A live stream's series is not kept (its per-second lines carry it): null.
+  const bool series = analysis.mpx_power && !analysis.mpx_power->series_dbr.empty();
+  members.push_back({"mpx_power_series_dbr",
+                     series ? json_number_array(analysis.mpx_power->series_dbr) : "null"});
   members.insert(members.end(), more.begin(), more.end());
   members.push_back({"verdict", json_string(analysis.verdict.pass() ? "pass" : "fail")});
   members.push_back({"failures", json_string_array(analysis.verdict.failures)});
-  return json_object(members);
+  return members;
+}
+
+}  // namespace
+
+std::string json_report(const Analysis& analysis, const std::vector<JsonMember>& more) {
+  return json_object(json_members(analysis, more));
+}
+
+std::string json_report_line(const Analysis& analysis, const std::vector<JsonMember>& more) {
+  return json_inline_object(json_members(analysis, more)) + "\n";
 }
 
 }  // namespace mpxcheck

@@ -23,4 +23,7 @@ std::string verdict_text(const Verdict& verdict);
 // them. Figures that do not apply to the file are null. `more` goes before the verdict.
 std::string json_report(const Analysis& analysis, const std::vector<JsonMember>& more = {});
 
+// The same object on one line (JSON Lines), ending with a line end.
+std::string json_report_line(const Analysis& analysis, const std::vector<JsonMember>& more = {});
+
 }  // namespace mpxcheck
