@@ -9,6 +9,7 @@
 #include "analysis/calibration_analysis.h"
 #include "analysis/mpx_power.h"
 #include "analysis/multiplex_analysis.h"
+#include "analysis/noise.h"
 #include "analysis/tone_survey.h"
 #include "analysis/verdict.h"
 
@@ -26,6 +27,8 @@ struct AnalysisRequest {
   // start, to the end.
   std::optional<double> start_s;
   std::optional<double> end_s;
+  // The de-emphasis the noise of a pilot-only stretch is measured after, in µs (0: none).
+  double deemphasis_us = default_deemphasis_us;
 };
 
 // A part of a file, in seconds from its start.
@@ -51,6 +54,8 @@ struct Analysis {
   std::optional<MpxPower> mpx_power;
   std::optional<CalibrationMeasurement> calibration;
   std::vector<ToneStretch> tones;  // every stretch of tone in a multiplex file
+  // The noise of its first pilot-only stretch (a proof set's pilot-only file), if it holds one.
+  std::optional<NoiseMeasurement> noise;
   Verdict verdict;
 };
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "analysis/analyse_file.h"
+#include "analysis/proof.h"
 #include "check_error.h"
+#include "formats/manifest_format.h"
 #include "main/alignment_run.h"
 #include "main/help_text.h"
 #include "main/options.h"
@@ -148,6 +150,40 @@ std::optional<std::string> write_power_plot(const std::string& path, const Analy
   return write_plot(path, render_power_svg(plot));
 }
 
+// The first proof limit the command line gives, by its option's name.
+std::optional<std::string> proof_limit_given(const Options& options) {
+  if (options.response_tolerance_db) return "--response-tolerance";
+  if (options.max_thd_n_percent) return "--max-thd-n";
+  if (options.min_crosstalk_db) return "--min-crosstalk";
+  if (options.min_snr_db) return "--min-snr";
+  return std::nullopt;
+}
+
+// A proof of performance, when the recordings are one: the played set's manifest names the proof
+// set, or a recording holds a pilot-only stretch to measure the noise on, or a proof limit asks
+// for one.
+std::optional<Proof> proof_for(const Options& options, const std::vector<Analysis>& analyses,
+                               const AlignmentOutcome& outcome) {
+  std::optional<NoiseMeasurement> noise;
+  for (const Analysis& analysis : analyses) {
+    if (analysis.noise && !noise) {
+      noise = analysis.noise;
+      noise->file_index = static_cast<std::size_t>(&analysis - analyses.data());
+    }
+  }
+  if (outcome.set_name != mpx::proof_set_name && !noise && !proof_limit_given(options)) {
+    return std::nullopt;
+  }
+  ProofInput input;
+  input.tones = outcome.tones;
+  input.noise = noise;
+  input.full_deviation_khz = options.deviation_khz;
+  input.requested_reference_hz = options.reference_hz.value_or(default_reference_hz);
+  input.deemphasis_us = options.deemphasis_us;
+  return make_proof(input, {options.response_tolerance_db, options.max_thd_n_percent,
+                            options.min_crosstalk_db, options.min_snr_db});
+}
+
 // Everything but the catch-all: checks the options, analyses, prints, writes the plot.
 int run(const std::vector<std::string>& arguments) {
   Options options;
@@ -166,9 +202,9 @@ int run(const std::vector<std::string>& arguments) {
   const AlignmentRequest alignment = {options.input_paths,       options.reference_hz,
                                       options.min_separation_db, options.settings_path,
                                       options.manifest_path,     options.loopback_path};
-  const AnalysisRequest request = {options.channel,          options.deviation_khz,
-                                   options.power_limit_dbr,  gapless_parts_for(alignment),
-                                   options.start_s,          options.end_s};
+  const AnalysisRequest request = {
+      options.channel, options.deviation_khz, options.power_limit_dbr, gapless_parts_for(alignment),
+      options.start_s, options.end_s,         options.deemphasis_us};
   // The loopback recording is measured whole: --start and --end name a part of the recordings.
   AnalysisRequest loopback_request = request;
   loopback_request.start_s.reset();
@@ -201,7 +237,14 @@ int run(const std::vector<std::string>& arguments) {
   } catch (const CheckError& error) {
     return fail(error.what());
   }
-  const Verdict verdict = overall_verdict(analyses, outcome);
+  const std::optional<Proof> proof = proof_for(options, analyses, outcome);
+  Verdict verdict = overall_verdict(analyses, outcome);
+  if (proof) {
+    verdict.failures.insert(verdict.failures.end(), proof->failures.begin(), proof->failures.end());
+  } else if (const std::optional<std::string> limit = proof_limit_given(options)) {
+    verdict.failures.push_back("no proof of performance to hold " + *limit +
+                               " to: the recording holds no tone in one channel");
+  }
   // The analysis stands even when a plot cannot be written: the report comes first.
   std::vector<std::string> plot_errors;
   const auto note = [&plot_errors](std::optional<std::string> error) {
@@ -225,7 +268,7 @@ int run(const std::vector<std::string>& arguments) {
     std::cerr << "mpxcheck: warning: " << outcome.correction->played.warning << '\n';
   }
   const std::optional<std::string> report_error =
-      write_standard_output(full_report(analyses, outcome, verdict, options.json));
+      write_standard_output(full_report(analyses, outcome, verdict, options.json, proof));
   if (report_error) fail("cannot write the report: " + *report_error);
   for (const std::string& error : plot_errors) fail(error);
   if (report_error || !plot_errors.empty()) return exit_cannot_analyse;
@@ -264,6 +307,7 @@ int wmain(int argc, wchar_t** argv) {
   return mpxcheck::start(arguments);
 }
 #else
-int main(int argc, char** argv) { return mpxcheck::start({argv + (argc > 0 ? 1 : 0), argv + argc}); }
+int main(int argc, char** argv) {
+  return mpxcheck::start({argv + (argc > 0 ? 1 : 0), argv + argc});
+}
 #endif
-
