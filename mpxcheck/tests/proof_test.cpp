@@ -113,23 +113,78 @@ TEST_F(Proof, PilotOnlyFileIsThePilotAndTheDither) {
   EXPECT_EQ(number_at(residue, "outside_max_lsb"), 0.0);
 }
 
-// One chain model: the options of stereo_chain.py proof.
+// A failure the verdict must name: its start and its end (the figure between them may differ in
+// its last digit).
+struct NamedFailure {
+  std::string starts;
+  std::string ends;
+};
+
+// One chain model: the options of stereo_chain.py proof, limits it fails, and how.
 struct ChainCase {
   const char* what;
   std::vector<std::string> chain;
+  std::vector<std::string> limits;
+  std::vector<NamedFailure> failures;
 };
+
+void expect_failures(const Json& report, const std::vector<NamedFailure>& expected) {
+  EXPECT_EQ(report.at("verdict"), expected.empty() ? "pass" : "fail");
+  const Json& failures = report.at("failures");
+  EXPECT_EQ(failures.size(), expected.size()) << failures.dump();
+  for (const NamedFailure& failure : expected) {
+    const bool found = std::any_of(failures.begin(), failures.end(), [&](const Json& text) {
+      const std::string s = text.get<std::string>();
+      return s.starts_with(failure.starts) && s.ends_with(failure.ends);
+    });
+    EXPECT_TRUE(found) << failure.starts << "..." << failure.ends << " in " << failures.dump();
+  }
+}
 
 TEST_F(Proof, ChainModelsGiveTheirFiguresInClosedForm) {
   const ChainCase cases[] = {
       // The response rises by 0.2 dB an octave above 1 kHz and falls below it (-0.86 dB at 50 Hz,
       // +0.78 dB at 15 kHz: the 90 % tones stay within full scale beside the pilot).
-      {"tilt", {"--tilt-db-per-octave", "0.2"}},
+      {"tilt",
+       {"--tilt-db-per-octave", "0.2"},
+       {"--response-tolerance", "0.5"},
+       {{"left response -0.8", " dB at 50 Hz outside \u00b10.50 dB"},
+        {"right response -0.8", " dB at 50 Hz outside \u00b10.50 dB"},
+        {"left response -0.6", " dB at 100 Hz outside \u00b10.50 dB"},
+        {"right response -0.6", " dB at 100 Hz outside \u00b10.50 dB"},
+        {"left response +0.6", " dB at 10000 Hz outside \u00b10.50 dB"},
+        {"right response +0.6", " dB at 10000 Hz outside \u00b10.50 dB"},
+        {"left response +0.7", " dB at 15000 Hz outside \u00b10.50 dB"},
+        {"right response +0.7", " dB at 15000 Hz outside \u00b10.50 dB"}}},
       // y = x + 0.01 x² + 0.005 x³ on each audio channel before the coder.
-      {"non-linearity", {"--a2", "0.01", "--a3", "0.005"}},
+      {"non-linearity",
+       {"--a2", "0.01", "--a3", "0.005"},
+       {"--max-thd-n", "0.4"},
+       {{"left THD+N 0.45", " % at 50 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 50 Hz above 0.4 %"},
+        {"left THD+N 0.45", " % at 100 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 100 Hz above 0.4 %"},
+        {"left THD+N 0.45", " % at 400 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 400 Hz above 0.4 %"},
+        {"left THD+N 0.45", " % at 1000 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 1000 Hz above 0.4 %"},
+        {"left THD+N 0.45", " % at 5000 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 5000 Hz above 0.4 %"}}},
       // White noise of 3e-4 RMS (-70 dB of 100 %) in each channel from 0 to 15 kHz.
-      {"noise", {"--noise-rms", "3e-4"}},
+      {"noise",
+       {"--noise-rms", "3e-4"},
+       {"--min-snr", "75"},
+       {{"S/N left 73.", " dB below 75 dB"}, {"S/N right 73.", " dB below 75 dB"}}},
       // 0.5 % of the sum signal on the subcarrier: crosstalk main into sub of 46 dB.
-      {"sum leaking into the subband", {"--leak", "0.005"}},
+      {"sum leaking into the subband",
+       {"--leak", "0.005"},
+       {"--min-crosstalk", "50"},
+       {{"crosstalk main into sub 46.", " dB below 50 dB"}}},
+      // 1.5 % of the 38 kHz carrier left: beyond the built-in limit of 1 %.
+      {"carrier left unsuppressed",
+       {"--residue", "0.015"},
+       {},
+       {{"residual 38 kHz carrier 1.5", " % not below 1 %"}}},
   };
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,7 +199,10 @@ TEST_F(Proof, ChainModelsGiveTheirFiguresInClosedForm) {
     const RunResult played = run(command);
     ASSERT_EQ(played.exit_status, 0) << played.err;
     const Json expected = Json::parse(played.out);
+    // Within the built-in limits unless the case says otherwise; then against its own limits.
     const Json report = check();
+    expect_failures(report, c.limits.empty() ? c.failures : std::vector<NamedFailure>{});
+    if (!c.limits.empty()) expect_failures(check(c.limits), c.failures);
     const Json* proof = member(report, "proof");
     ASSERT_TRUE(proof != nullptr && proof->is_object()) << report.dump();
     EXPECT_EQ(number_at(*proof, "reference_hz"), 1000.0);
@@ -169,6 +227,11 @@ TEST_F(Proof, ChainModelsGiveTheirFiguresInClosedForm) {
     if (const Json* crosstalk = member(expected, "crosstalk_main_to_sub_db")) {
       EXPECT_NEAR(number_at(*proof, "crosstalk_main_to_sub_db"), crosstalk->get<double>(),
                   crosstalk_limit_db);
+    }
+    if (const Json* residue = member(expected, "subcarrier_residue_percent")) {
+      EXPECT_NEAR(number_at(*proof, "subcarrier_residue_percent"), residue->get<double>(), 0.001);
+      EXPECT_NEAR(number_at(*proof, "subcarrier_suppression_db"),
+                  expected.at("subcarrier_suppression_db").get<double>(), 0.01);
     }
     const Json& noise = expected.at("noise");
     if (!noise.is_null()) {
@@ -220,6 +283,79 @@ TEST_F(Proof, MpxtonesOwnSetIsCleanAndWithinItsLimits) {
   for (const char* key : {"left_snr_db", "right_snr_db", "mono_snr_db"}) {
     EXPECT_GT(number_at(noise, key), 120.0) << key;
   }
+}
+
+TEST_F(Proof, WithoutThePilotOnlyFileNoiseIsNotMeasured) {
+  std::vector<std::string> command = {python_exe, stereo_chain_script(), "join", "--out",
+                                      (set_folder() / "rec.wav").string()};
+  for (const std::string& file : set_files()) {
+    if (!file.ends_with("MPX_M1000Hz000dBd24bit.wav")) command.push_back(file);
+  }
+  const RunResult joined = run(command);
+  ASSERT_EQ(joined.exit_status, 0) << joined.err;
+  // The manifest names the proof set: the proof is made, its noise left empty, never taken from
+  // the silence between the files.
+  const Json report = check({"--min-snr", "60"});
+  const Json& noise = report.at("proof").at("noise");
+  for (const auto& [key, value] : noise.items()) EXPECT_TRUE(value.is_null()) << key;
+  expect_failures(report, {{"S/N not measured (no pilot-only stretch)", "against 60 dB"}});
+  const RunResult text = run({mpxcheck_exe, (set_folder() / "rec.wav").string()});
+  EXPECT_NE(text.out.find("\nnoise: not measured (no pilot-only stretch"), std::string::npos)
+      << text.out;
+}
+
+// The page of the proof: one file with nothing outside it, and a real browser prints it.
+TEST_F(Proof, ReportPageStandsAloneAndPrints) {
+  std::vector<std::string> command = {python_exe, stereo_chain_script(), "join", "--out",
+                                      (set_folder() / "rec.wav").string()};
+  for (const std::string& file : set_files()) command.push_back(file);
+  ASSERT_EQ(run(command).exit_status, 0);
+  const fs::path page = scratch_->path() / "proof.html";
+  const RunResult checked = run({mpxcheck_exe, (set_folder() / "rec.wav").string(), "--report",
+                                 page.string(), "--max-thd-n", "0.005"});
+  EXPECT_EQ(checked.exit_status, 1) << checked.err;  // THD+N above 0.005 % at 10 and 15 kHz
+  const std::string html = read_file(page);
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>")) << html.substr(0, 80);
+  EXPECT_TRUE(html.ends_with("</html>\n"));
+  // Self-contained: no script, nothing loaded from elsewhere.
+  for (const char* outside : {"<script", "src=", "href=", "url(", "@import"}) {
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+  }
+  // The parts of the page: the table's limits marked, the plots inline, the set's digests.
+  EXPECT_NE(html.find("@page"), std::string::npos);
+  EXPECT_NE(html.find("\u2713"), std::string::npos);  // within its limit
+  EXPECT_NE(html.find("\u2717"), std::string::npos);  // outside it
+  std::size_t svgs = 0;
+  for (std::size_t at = html.find("<svg"); at != std::string::npos;
+       at = html.find("<svg", at + 1)) {
+    ++svgs;
+  }
+  EXPECT_EQ(svgs, 4u);  // response, THD+N, separation, the reference tone's spectrum
+  EXPECT_NE(html.find("class=\"fail\">0.01"), std::string::npos);
+  const Json manifest = Json::parse(read_file(set_folder() / "set.json"));
+  for (const Json& entry : manifest.at("files")) {
+    EXPECT_NE(html.find(entry.at("sha256").get<std::string>()), std::string::npos);
+  }
+  const std::string chromium = MPXCHECK_CHROMIUM;
+  if (chromium.empty()) GTEST_SKIP() << "no chromium: the page is not printed in a browser";
+  const fs::path pdf = scratch_->path() / "proof.pdf";
+  const RunResult printed =
+      run({chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+           "--print-to-pdf=" + pdf.string(), "file://" + page.string()});
+  EXPECT_EQ(printed.exit_status, 0) << printed.err;
+  const std::string document = read_file(pdf);
+  EXPECT_TRUE(document.starts_with("%PDF-")) << document.substr(0, 16);
+  EXPECT_GT(document.size(), 10000u);
+}
+
+TEST_F(Proof, ReportThatWouldOverwriteAnInputIsRefused) {
+  const fs::path input = set_folder() / "MPX_L1000Hz090dBd24bit.wav";
+  const std::string before = read_file(input);
+  const RunResult refused = run({mpxcheck_exe, input.string(), "--report", input.string()});
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_NE(refused.err.find("is an input file; the plot would overwrite it"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(read_file(input), before);
 }
 
 }  // namespace

@@ -191,7 +191,7 @@ def proof_recording(proof):
     """The set its manifest lists, played one file after another into a stereo coder whose audio
     path has the faults given, and coded (ITU-R BS.450: 90 % audio, 9 % pilot, the subcarrier
     locked to twice the pilot's phase); `leak` puts that share of the sum signal on the
-    subcarrier as well. Each file is its lead-in's silence, its tone (the pilot alone at level 0)
+    subcarrier as well, and `residue` leaves that much of the 38 kHz carrier. Each file is its lead-in's silence, its tone (the pilot alone at level 0)
     and its lead-out's silence, as mpxtone writes it."""
     with open(proof.manifest, encoding="utf-8") as f:
         files = json.load(f)["files"]
@@ -217,7 +217,7 @@ def proof_recording(proof):
         difference = (left - right) / 2
         carrier = np.sin(2 * pilot)
         composite = (AUDIO_SHARE * (sum_ + (difference + proof.leak * sum_) * carrier)
-                     + PILOT_LEVEL * np.sin(pilot))
+                     + PILOT_LEVEL * np.sin(pilot) + proof.residue * carrier)
         out.extend([lead_in, composite, lead_out])
     return np.concatenate(out), rate
 
@@ -329,6 +329,7 @@ def main():
     proof.add_argument("--a3", type=float, default=0.0, help="third-order term")
     proof.add_argument("--noise-rms", type=float, default=0.0, help="per channel, 0-15 kHz, 1 = 100 %%")
     proof.add_argument("--leak", type=float, default=0.0, help="share of the sum on the subcarrier")
+    proof.add_argument("--residue", type=float, default=0.0, help="38 kHz carrier left, 1 = 100 %%")
     proof.add_argument("--deemphasis-us", type=float, default=50.0)
     proof.add_argument("--seed", type=int, default=1)
     join = sub.add_parser("join")
@@ -353,6 +354,9 @@ def main():
         if args.leak > 0:
             expected["crosstalk_main_to_sub_db"] = float(-20 * np.log10(args.leak))
             expected["separation_db"] = float(20 * np.log10((2 + args.leak) / args.leak))
+        if args.residue > 0:
+            expected["subcarrier_residue_percent"] = 100 * args.residue
+            expected["subcarrier_suppression_db"] = float(-20 * np.log10(args.residue))
         if args.out:
             samples, rate = proof_recording(args)
             write_recording(args.out, samples, rate, np.random.default_rng(args.seed + 1))

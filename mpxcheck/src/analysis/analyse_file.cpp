@@ -138,6 +138,18 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
   return analysis;
 }
 
+Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStretch& tone) {
+  SoundFile file(path);
+  const MultiplexMeasurement& m = tone.measurement;
+  if (!m.pilot_frequency_hz) return {};
+  const std::array<std::size_t, 1> one = {m.channel};
+  const std::vector<double> samples = std::move(file.read_stretch(one, m.analysed).front());
+  const double rate = file.format().sample_rate_hz;
+  const DecodedAudio audio = decode_audio(samples, rate, *m.pilot_frequency_hz);
+  const bool left = m.left_level.value_or(0) >= m.right_level.value_or(0);
+  return averaged_spectrum(left ? audio.left : audio.right, rate);
+}
+
 void forget_spectra(Analysis& analysis) {
   // Swapped with an empty vector to give the memory back: clear(), and assigning {} (which takes
   // the initializer-list overload), keep the capacity.

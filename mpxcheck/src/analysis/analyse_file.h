@@ -64,6 +64,10 @@ struct Analysis {
 // file cannot be analysed or the part named does not lie within it.
 Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request);
 
+// The averaged spectrum of the decoded channel a one-sided tone was measured in (the louder),
+// read back from `path` (the tone's file); for the picture of the reference tone.
+Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStretch& tone);
+
 // Frees the spectra an analysis keeps for a spectrum plot (a few hundred KiB at 192 kHz), so that a
 // run over many files holds only the figures it reports.
 void forget_spectra(Analysis& analysis);

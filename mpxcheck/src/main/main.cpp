@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "analysis/analyse_file.h"
-#include "analysis/proof.h"
 #include "check_error.h"
 #include "formats/manifest_format.h"
 #include "main/alignment_run.h"
 #include "main/help_text.h"
 #include "main/options.h"
+#include "main/proof_run.h"
 #include "os/standard_output.h"
 #include "os/utf8_path.h"
 #include "reading/played_settings.h"
@@ -100,7 +100,8 @@ std::optional<std::string> plot_problem(const Options& options) {
   };
   const Plot plots[] = {{"--plot", options.plot_path, true},
                         {"--plot-power", options.plot_power_path, true},
-                        {"--plot-separation", options.separation_plot_path, false}};
+                        {"--plot-separation", options.separation_plot_path, false},
+                        {"--report", options.report_path, false}};
   for (std::size_t i = 0; i < std::size(plots); ++i) {
     const Plot& plot = plots[i];
     if (!plot.path) continue;
@@ -148,40 +149,6 @@ std::optional<std::string> write_power_plot(const std::string& path, const Analy
   plot.full_deviation_khz = analysis.full_deviation_khz;
   plot.limit_dbr = limit_dbr;
   return write_plot(path, render_power_svg(plot));
-}
-
-// The first proof limit the command line gives, by its option's name.
-std::optional<std::string> proof_limit_given(const Options& options) {
-  if (options.response_tolerance_db) return "--response-tolerance";
-  if (options.max_thd_n_percent) return "--max-thd-n";
-  if (options.min_crosstalk_db) return "--min-crosstalk";
-  if (options.min_snr_db) return "--min-snr";
-  return std::nullopt;
-}
-
-// A proof of performance, when the recordings are one: the played set's manifest names the proof
-// set, or a recording holds a pilot-only stretch to measure the noise on, or a proof limit asks
-// for one.
-std::optional<Proof> proof_for(const Options& options, const std::vector<Analysis>& analyses,
-                               const AlignmentOutcome& outcome) {
-  std::optional<NoiseMeasurement> noise;
-  for (const Analysis& analysis : analyses) {
-    if (analysis.noise && !noise) {
-      noise = analysis.noise;
-      noise->file_index = static_cast<std::size_t>(&analysis - analyses.data());
-    }
-  }
-  if (outcome.set_name != mpx::proof_set_name && !noise && !proof_limit_given(options)) {
-    return std::nullopt;
-  }
-  ProofInput input;
-  input.tones = outcome.tones;
-  input.noise = noise;
-  input.full_deviation_khz = options.deviation_khz;
-  input.requested_reference_hz = options.reference_hz.value_or(default_reference_hz);
-  input.deemphasis_us = options.deemphasis_us;
-  return make_proof(input, {options.response_tolerance_db, options.max_thd_n_percent,
-                            options.min_crosstalk_db, options.min_snr_db});
 }
 
 // Everything but the catch-all: checks the options, analyses, prints, writes the plot.
@@ -259,6 +226,14 @@ int run(const std::vector<std::string>& arguments) {
   if (options.separation_plot_path) {
     note(write_plot(*options.separation_plot_path, render_separation_svg(separation_plot_for(
                                                        outcome, options.min_separation_db))));
+  }
+  if (options.report_path) {
+    try {
+      note(write_plot(*options.report_path,
+                      proof_page_html(options, alignment, proof, outcome, verdict)));
+    } catch (const CheckError& error) {
+      note(*options.report_path + ": " + error.what());
+    }
   }
   // A manifest that does not name the recording is fine when its files were held, one by one,
   // against the recording's tones (a recording of a set is never one of its files), and the

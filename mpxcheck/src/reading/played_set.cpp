@@ -50,6 +50,10 @@ PlayedFile from_entry(const JsonNode& entry, const std::string& where) {
   played.lead_in_s = seconds_at(entry, mpx::manifest_key::lead_in_seconds, where);
   played.tone_s = seconds_at(entry, mpx::manifest_key::tone_seconds, where);
   played.lead_out_s = seconds_at(entry, mpx::manifest_key::lead_out_seconds, where);
+  if (const JsonNode* sha256 = entry.find(mpx::manifest_key::sha256);
+      sha256 != nullptr && sha256->kind == JsonNode::Kind::string) {
+    played.sha256 = sha256->text;
+  }
   if (const JsonNode* written = entry.find(mpx::manifest_key::written_utc);
       written != nullptr && written->kind == JsonNode::Kind::string) {
     played.written_unix_s = unix_seconds_from_utc_text(written->text);

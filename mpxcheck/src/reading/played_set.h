@@ -21,6 +21,7 @@ struct PlayedFile {
   std::optional<std::int64_t> written_unix_s;  // when the file was written (UTC), if recorded
   // A tone mode at level 0: the pilot alone (a proof set's file for measuring noise), no tone.
   bool pilot_only = false;
+  std::string sha256;  // of the whole file, as the manifest records it; empty when it does not
 };
 
 // Whether the file plays a tone (not the calibration file, not the pilot alone).
