@@ -20,6 +20,7 @@ constexpr const char* style =
     "h1 { font-size: 16pt; margin: 0 0 4pt; } h2 { font-size: 12pt; margin: 12pt 0 4pt; }\n"
     "table { border-collapse: collapse; width: 100%; page-break-inside: avoid; }\n"
     "th, td { border: 1px solid #999; padding: 2pt 4pt; text-align: right; }\n"
+    "td { white-space: nowrap; }\n"
     "th { background: #eee; } td.text, th.text { text-align: left; }\n"
     ".pass { color: #060; } .fail { color: #b00; font-weight: bold; } .none { color: #666; }\n"
     "figure { margin: 6pt 0; page-break-inside: avoid; } svg { width: 100%; height: auto; }\n"
