@@ -81,7 +81,7 @@ constexpr NumberRange snr_range = {"an S/N", 0, 200, "dB"};
 double parse_deemphasis(const OptionWord& option) {
   const double value = parse_number(option.name, *option.value);
   if (value != 50 && value != 75 && value != 0) {
-    throw CheckError(option.name + " needs 50, 75 or 0 (\u00b5s), not '" +
+    throw CheckError(option.name + " needs 50, 75 or 0 (microseconds), not '" +
                      shown_text(*option.value) + "'");
   }
   return value;
