@@ -13,11 +13,11 @@ case "${1:-}" in
     # mount (the tmpfs the disk-filling tests write into) is a package apart from util-linux
     # (setpriv, for running a test as an ordinary user). libssl-dev: libcrypto, mpxset's digests
     # and the tests' own SHA-256; openssl: the benchmark's digest bound. nlohmann-json3-dev: the
-    # tests read mpxcheck's JSON with it.
+    # tests read mpxcheck's JSON with it. chromium: the proof's HTML page printed to PDF headless.
     packages=(cmake make g++ git ca-certificates pkg-config util-linux mount
       libgtest-dev libbenchmark-dev clang libclang-rt-14-dev libssl-dev openssl
       libsndfile1-dev libfftw3-dev python3 python3-numpy sox libxml2-utils librsvg2-bin
-      nlohmann-json3-dev) ;;
+      nlohmann-json3-dev chromium) ;;
   # dpkg-dev and make: the analyser's libraries are built from Debian's source packages.
   # mpxset.exe's digests use Windows' BCrypt, whose import library comes with mingw-w64.
   windows) packages=(g++-mingw-w64-x86-64 wine wine64 dpkg-dev make cmake pkg-config) ;;

@@ -233,7 +233,7 @@ TEST(Mpxset, RefusedRunsWriteNothing) {
       {"no such set",
        {"--set", "nonesuch"},
        "mpxset: error: cannot open set file 'nonesuch': No such file or directory (and it is not "
-       "a built-in set: separation)\n"},
+       "a built-in set: separation, proof)\n"},
       {"durations too long together",
        {"-m", "C", "--tone", "3000", "--lead-in", "729"},
        "mpxset: error: --lead-in, --tone and --lead-out add up to 3730 seconds: a WAV file holds "
@@ -464,6 +464,16 @@ TEST(Mpxset, SetsAndTheirManifestsMatchTheirFiles) {
       {"a set file",
        "mine.txt",
        {"MPXcalibration.wav", "MPX_M060Hz050dBd24bit.wav", "MPX_R19k000Hz100dBd24bit.wav"}},
+      // The separation set's tone files without the calibration file, and the pilot alone.
+      {"proof",
+       "proof",
+       {"MPX_L050Hz090dBd24bit.wav", "MPX_L100Hz090dBd24bit.wav", "MPX_L400Hz090dBd24bit.wav",
+        "MPX_L1000Hz090dBd24bit.wav", "MPX_L05k000Hz090dBd24bit.wav",
+        "MPX_L10k000Hz090dBd24bit.wav", "MPX_L15k000Hz090dBd24bit.wav", "MPX_R050Hz090dBd24bit.wav",
+        "MPX_R100Hz090dBd24bit.wav", "MPX_R400Hz090dBd24bit.wav", "MPX_R1000Hz090dBd24bit.wav",
+        "MPX_R05k000Hz090dBd24bit.wav", "MPX_R10k000Hz090dBd24bit.wav",
+        "MPX_R15k000Hz090dBd24bit.wav", "MPX_M1000Hz090dBd24bit.wav", "MPX_A1000Hz090dBd24bit.wav",
+        "MPX_M1000Hz000dBd24bit.wav"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -478,7 +488,11 @@ TEST(Mpxset, SetsAndTheirManifestsMatchTheirFiles) {
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
               static_cast<long>(c.files.size()) + 2);
 
-    const auto lines = manifest_lines(read_file(both.tracks() / "set.json"));
+    const std::string manifest = read_file(both.tracks() / "set.json");
+    // The manifest says which set it was: the built-in name, or the set file as given.
+    EXPECT_EQ(manifest.substr(0, manifest.find('[') + 1),
+              "{\"set\": \"" + c.set + "\", \"files\": [");
+    const auto lines = manifest_lines(manifest);
     ASSERT_EQ(lines.size(), c.files.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].file, c.files[i]);

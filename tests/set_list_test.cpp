@@ -38,6 +38,24 @@ TEST(SetList, SeparationSetFileNames) {
   EXPECT_FALSE(builtin_set("Separation"));
 }
 
+TEST(SetList, ProofSetIsTheSeparationTonesAndThePilotAlone) {
+  std::vector<SetEntry> tones = separation_set();
+  ASSERT_EQ(tones.back().mode_letter, 'C');
+  tones.pop_back();  // the calibration file is never played through a chain
+  const std::vector<SetEntry> proof = proof_set();
+  ASSERT_EQ(proof.size(), tones.size() + 1);
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(proof[i].mode_letter, tones[i].mode_letter);
+    EXPECT_EQ(proof[i].level_percent, tones[i].level_percent);
+    EXPECT_EQ(proof[i].frequency_hz, tones[i].frequency_hz);
+  }
+  // Mono at 0 %: the pilot and the dither alone, for the noise measurement.
+  EXPECT_EQ(proof.back().mode_letter, 'M');
+  EXPECT_EQ(proof.back().level_percent, 0.0);
+  EXPECT_TRUE(builtin_set("proof"));
+}
+
 TEST(SetList, ReadsLinesCommentsAndBlanks) {
   const auto set = parse_text(
       "# stereo check\n"

@@ -19,6 +19,11 @@ inline constexpr std::size_t max_manifest_bytes = 1024 * 1024;
 
 // The list of files.
 inline constexpr const char* manifest_files_key = "files";
+// Which set it was: a built-in set's name ("separation", "proof"), or the set file as given.
+// Written before the list; a manifest without it is read as before.
+inline constexpr const char* manifest_set_key = "set";
+// The set whose recording mpxcheck reports as a proof of performance.
+inline constexpr const char* proof_set_name = "proof";
 
 // Each file's keys, in the order they are written.
 namespace manifest_key {

@@ -127,6 +127,28 @@ const std::vector<OptionCase> option_cases = {
        o.manifest_path = "set.json";
        o.min_separation_db = 0;
      }},
+    // A proof of performance: the de-emphasis, its limits and its page.
+    {"proof",
+     {"rec.wav", "--deemphasis", "75", "--response-tolerance=0.5", "--max-thd-n", "0.1",
+      "--min-crosstalk", "40", "--min-snr=60", "--report", "proof.html"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"rec.wav"};
+       o.deemphasis_us = 75;
+       o.response_tolerance_db = 0.5;
+       o.max_thd_n_percent = 0.1;
+       o.min_crosstalk_db = 40;
+       o.min_snr_db = 60;
+       o.report_path = "proof.html";
+     }},
+    // Without de-emphasis.
+    {"no_deemphasis",
+     {"rec.wav", "--deemphasis=0"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"rec.wav"};
+       o.deemphasis_us = 0;
+     }},
     // The set recorded through the sound card alone, taken out of the correction.
     {"loopback",
      {"rec.wav", "--loopback", "card.wav"},
@@ -187,6 +209,23 @@ const std::vector<OptionCase> option_cases = {
     {"floor_text",
      {"a.wav", "--min-separation", "40dB"},
      "--min-separation needs a number, not '40dB'"},
+    // A de-emphasis that no broadcast uses, proof limits out of range, a page without a name.
+    {"deemphasis_60",
+     {"a.wav", "--deemphasis", "60"},
+     "--deemphasis needs 50, 75 or 0 (microseconds), not '60'"},
+    {"thd_n_negative",
+     {"a.wav", "--max-thd-n", "-1"},
+     "--max-thd-n needs a THD+N limit from 0 to 100 %, not '-1'"},
+    {"crosstalk_text",
+     {"a.wav", "--min-crosstalk", "40dB"},
+     "--min-crosstalk needs a number, not '40dB'"},
+    {"snr_too_high",
+     {"a.wav", "--min-snr", "250"},
+     "--min-snr needs an S/N from 0 to 200 dB, not '250'"},
+    {"tolerance_too_wide",
+     {"a.wav", "--response-tolerance", "21"},
+     "--response-tolerance needs a response tolerance from 0 to 20 dB, not '21'"},
+    {"report_without_name", {"a.wav", "--report="}, "--report needs a file name"},
     {"reference_zero",
      {"a.wav", "--reference-hz=0"},
      "--reference-hz needs a frequency from 0.001 to 100000 Hz, not '0'"},
@@ -224,6 +263,9 @@ const std::vector<OptionCase> option_cases = {
      "--plot needs a file; it cannot be used with standard input ('-')"},
     {"stream_with_part", {"-", "--start", "5"}, "--start needs a file"},
     {"stream_with_manifest", {"--manifest=set.json", "-"}, "--manifest needs a file"},
+    // A proof of performance is measured over a recorded set, never a live stream.
+    {"stream_with_proof_page", {"-", "--report", "proof.html"}, "--report needs a file"},
+    {"stream_with_proof_limit", {"-", "--min-snr", "60"}, "--min-snr needs a file"},
     {"duration_with_file",
      {"a.wav", "--duration", "60"},
      "--duration is for standard input ('-'); for a file give --end"},
@@ -266,6 +308,12 @@ TEST(OptionsTest, ParsesOrExplains) {
     EXPECT_EQ(options.manifest_path, expected.manifest_path);
     EXPECT_EQ(options.loopback_path, expected.loopback_path);
     EXPECT_EQ(options.duration_s, expected.duration_s);
+    EXPECT_EQ(options.deemphasis_us, expected.deemphasis_us);
+    EXPECT_EQ(options.response_tolerance_db, expected.response_tolerance_db);
+    EXPECT_EQ(options.max_thd_n_percent, expected.max_thd_n_percent);
+    EXPECT_EQ(options.min_crosstalk_db, expected.min_crosstalk_db);
+    EXPECT_EQ(options.min_snr_db, expected.min_snr_db);
+    EXPECT_EQ(options.report_path, expected.report_path);
   }
 }
 

@@ -143,6 +143,160 @@ def predict(args, chain):
     }
 
 
+AUDIO_SHARE = 0.9
+PILOT_LEVEL = 0.09
+CODER_BAND_HZ = 15000.0  # a stereo coder's audio low-pass: nothing above 15 kHz is coded
+
+
+def coded_tone(frequency, amplitude, t, proof):
+    """One audio channel's tone after the coder's audio path: the response tilt (a gain of
+    tilt_db_per_octave per octave away from 1 kHz), then the memoryless non-linearity
+    y = x + a2*x^2 + a3*x^3, then the 15 kHz low-pass and the coupling capacitor (no 0 Hz).
+    For x = A*sin(w t):  x^2 = A^2/2 * (1 - cos 2wt),  x^3 = A^3/4 * (3 sin wt - sin 3wt)."""
+    a = amplitude * 10 ** (proof.tilt_db_per_octave * np.log2(frequency / 1000.0) / 20)
+    w = 2 * np.pi * frequency * t
+    lines = [(1, (a + 0.75 * proof.a3 * a ** 3) * np.sin(w)),
+             (2, -0.5 * proof.a2 * a ** 2 * np.cos(2 * w)),
+             (3, -0.25 * proof.a3 * a ** 3 * np.sin(3 * w))]
+    return sum(line for k, line in lines if k * frequency <= CODER_BAND_HZ)
+
+
+def proof_expected(frequency, amplitude, proof):
+    """The decoded tone's response (dB against 1 kHz) and THD+N and THD (ratios) in the 20 Hz to
+    15 kHz band, in closed form, for a tone of this amplitude (1.0 = 100 %)."""
+    a = amplitude * 10 ** (proof.tilt_db_per_octave * np.log2(frequency / 1000.0) / 20)
+    fundamental = a + 0.75 * proof.a3 * a ** 3
+    harmonics = [(2, 0.5 * proof.a2 * a ** 2), (3, 0.25 * proof.a3 * a ** 3)]
+    kept = [h for k, h in harmonics if k * frequency <= CODER_BAND_HZ]
+    distortion = sum(h * h for h in kept) / 2
+    # The noise in the band but for the 10 Hz around the tone that THD+N leaves out.
+    noise = proof.noise_rms ** 2 * (15000.0 - 20.0 - 10.0) / CODER_BAND_HZ
+    whole = fundamental ** 2 / 2 + distortion + noise
+    return {"fundamental": fundamental,
+            "thd_n": float(np.sqrt((distortion + noise) / whole)),
+            "thd": float(np.sqrt(distortion / whole))}
+
+
+def band_noise(rng, count, rate, rms):
+    """White Gaussian noise of `rms` per channel within 0 to 15 kHz (the coder's band): its
+    density is rms^2 / 15 kHz per hertz."""
+    spectrum = np.fft.rfft(rng.normal(0.0, 1.0, count))
+    f = np.fft.rfftfreq(count, 1.0 / rate)
+    spectrum[(f > CODER_BAND_HZ) | (f == 0)] = 0
+    noise = np.fft.irfft(spectrum, count)
+    return noise * rms / np.sqrt(np.mean(noise ** 2))
+
+
+def proof_recording(proof):
+    """The set its manifest lists, played one file after another into a stereo coder whose audio
+    path has the faults given, and coded (ITU-R BS.450: 90 % audio, 9 % pilot, the subcarrier
+    locked to twice the pilot's phase); `leak` puts that share of the sum signal on the
+    subcarrier as well, and `residue` leaves that much of the 38 kHz carrier. Each file is its lead-in's silence, its tone (the pilot alone at level 0)
+    and its lead-out's silence, as mpxtone writes it."""
+    with open(proof.manifest, encoding="utf-8") as f:
+        files = json.load(f)["files"]
+    rate = proof.rate
+    parts = []
+    for entry in files:
+        lead_in = np.zeros(int(entry["lead_in_seconds"] * rate))
+        lead_out = np.zeros(int(entry["lead_out_seconds"] * rate))
+        t = np.arange(int(entry["tone_seconds"] * rate)) / rate
+        amplitude = entry["level_percent"] / 100.0
+        tone = coded_tone(entry["frequency_hz"], amplitude, t, proof) if amplitude > 0 else 0 * t
+        left, right = {"L": (tone, 0 * t), "R": (0 * t, tone), "M": (tone, tone),
+                       "A": (tone, -tone)}[entry["mode"]]
+        pilot = 2 * np.pi * PILOT_HZ * t
+        parts.append((lead_in, left, right, pilot, lead_out))
+    rng = np.random.default_rng(proof.seed)
+    out = []
+    for lead_in, left, right, pilot, lead_out in parts:
+        if proof.noise_rms > 0:
+            left = left + band_noise(rng, len(left), rate, proof.noise_rms)
+            right = right + band_noise(rng, len(right), rate, proof.noise_rms)
+        sum_ = (left + right) / 2
+        difference = (left - right) / 2
+        carrier = np.sin(2 * pilot)
+        composite = (AUDIO_SHARE * (sum_ + (difference + proof.leak * sum_) * carrier)
+                     + PILOT_LEVEL * np.sin(pilot) + proof.residue * carrier)
+        out.extend([lead_in, composite, lead_out])
+    return np.concatenate(out), rate
+
+
+def write_recording(path, samples, rate, rng):
+    data, bits, tag = quantise([samples], "pcm24", rng)
+    with open(path, "wb") as out:
+        out.write(wave_bytes("wav", fmt_chunk("wav", tag, 1, rate, bits), data))
+
+
+def expected_noise(proof):
+    """The decoded noise in the 20 Hz to 15 kHz band after de-emphasis (tau in us), unweighted
+    in closed form and A-weighted (IEC 61672) by numerical integration, as S/N in dB against a
+    100 % sine as RMS; left and right alike, mono (L+R)/2 3 dB lower in noise."""
+    density = (AUDIO_SHARE * proof.noise_rms) ** 2 / CODER_BAND_HZ
+    tau = proof.deemphasis_us * 1e-6
+    low, high = 20.0, 15000.0
+    if tau > 0:
+        k = 2 * np.pi * tau
+        plain = density * (np.arctan(k * high) - np.arctan(k * low)) / k
+    else:
+        plain = density * (high - low)
+    f = np.linspace(low, high, 200001)
+    def a_curve(x):
+        x2 = x * x
+        return (12194.217 ** 2 * x2 * x2 / ((x2 + 20.598997 ** 2) * np.sqrt(
+            (x2 + 107.65265 ** 2) * (x2 + 737.86223 ** 2)) * (x2 + 12194.217 ** 2)))
+    weight = (a_curve(f) / a_curve(1000.0)) ** 2 / (1 + (2 * np.pi * f * tau) ** 2)
+    weighted = density * np.trapezoid(weight, f) if hasattr(np, "trapezoid") else density * np.trapz(weight, f)
+    full = 1 / np.sqrt(2)
+    snr = lambda power: float(20 * np.log10(full / np.sqrt(power)))
+    return {"snr_db": snr(plain), "mono_snr_db": snr(plain / 2),
+            "snr_a_db": snr(weighted), "mono_snr_a_db": snr(weighted / 2)}
+
+
+def join_exact(paths, out_path):
+    """The files' last channels (the composite) one after another, their 24-bit codes unchanged."""
+    parts = []
+    rate = None
+    for path in paths:
+        channels, rate = read_wav(path)
+        parts.append(np.round(channels[-1] * 2.0 ** 23).astype("<i4"))
+    codes = np.concatenate(parts)
+    raw = codes.view(np.uint8).reshape(-1, 4)[:, :3]
+    with open(out_path, "wb") as out:
+        out.write(wave_bytes("wav", fmt_chunk("wav", PCM_TAG, 1, rate, 24), raw.tobytes()))
+
+
+# mpxtone's clock, as its guide describes it: 2*pi taken as 6.2831854, and the signal written as
+# one-second blocks, so that the time restarts at 0 every second. Its pilot is 9 % of 8388352.
+GENERATOR_TWO_PI = 6.2831854
+GENERATOR_PEAK = 8388352 / 2.0 ** 23
+
+
+def pilot_residue(path, lead_in_s):
+    """A pilot-only file against the model of the pilot and the dither alone: the composite less
+    the least-squares fit of the generator's pilot over its signal, and the sum channel, in LSBs
+    of 24 bits."""
+    channels, rate = read_wav(path)
+    composite = channels[-1]
+    first = int(round(lead_in_s * rate))
+    loud = np.flatnonzero(np.abs(composite) > 1e-3)
+    signal = composite[first:loud[-1] + 2]
+    t = (np.arange(len(signal)) % rate) / rate
+    w = GENERATOR_TWO_PI * PILOT_HZ * t
+    basis = np.stack([np.sin(w), np.cos(w)], axis=1)
+    coefficients, *_ = np.linalg.lstsq(basis, signal, rcond=None)
+    residue = (signal - basis @ coefficients) * 2.0 ** 23
+    outside = np.concatenate([composite[:first], composite[loud[-1] + 2:]]) * 2.0 ** 23
+    return {"pilot_percent": float(100 * np.hypot(*coefficients) / GENERATOR_PEAK),
+            "pilot_phase_deg": float(np.degrees(np.arctan2(coefficients[1], coefficients[0]))),
+            "residue_rms_lsb": float(np.sqrt(np.mean(residue ** 2))),
+            "residue_max_lsb": float(np.max(np.abs(residue))),
+            "residue_mean_lsb": float(np.mean(residue)),
+            "sum_max_lsb": float(np.max(np.abs(channels[0])) * 2.0 ** 23),
+            "outside_max_lsb": float(np.max(np.abs(outside))) if len(outside) else 0.0,
+            "signal_seconds": len(signal) / rate}
+
+
 def chain_options(p):
     p.add_argument("--phase-deg", type=float, default=0.0, help="subcarrier turn, degrees")
     p.add_argument("--gain", type=float, default=1.0, help="difference signal gain")
@@ -166,8 +320,54 @@ def main():
     guess.add_argument("--tone-hz", type=float, required=True)
     guess.add_argument("--phase-correction", type=float, default=0.0, help="radians")
     guess.add_argument("--amplitude-correction", type=float, default=1.0)
+    proof = sub.add_parser("proof")
+    proof.add_argument("--manifest", required=True)
+    proof.add_argument("--out")
+    proof.add_argument("--rate", type=int, default=192000)
+    proof.add_argument("--tilt-db-per-octave", type=float, default=0.0)
+    proof.add_argument("--a2", type=float, default=0.0, help="second-order term")
+    proof.add_argument("--a3", type=float, default=0.0, help="third-order term")
+    proof.add_argument("--noise-rms", type=float, default=0.0, help="per channel, 0-15 kHz, 1 = 100 %%")
+    proof.add_argument("--leak", type=float, default=0.0, help="share of the sum on the subcarrier")
+    proof.add_argument("--residue", type=float, default=0.0, help="38 kHz carrier left, 1 = 100 %%")
+    proof.add_argument("--deemphasis-us", type=float, default=50.0)
+    proof.add_argument("--seed", type=int, default=1)
+    join = sub.add_parser("join")
+    join.add_argument("--out", required=True)
+    join.add_argument("inputs", nargs="+")
+    residue = sub.add_parser("pilot-residue")
+    residue.add_argument("--lead-in", type=float, required=True, help="seconds")
+    residue.add_argument("input")
     args = p.parse_args()
 
+    if args.command == "proof":
+        # Always prints what the chain should measure; writes the recording when --out is given.
+        expected = {"points": [], "noise": expected_noise(args) if args.noise_rms > 0 else None}
+        with open(args.manifest, encoding="utf-8") as f:
+            for entry in json.load(f)["files"]:
+                if entry["mode"] in "LR" and entry["level_percent"] > 0:
+                    figures = proof_expected(entry["frequency_hz"], entry["level_percent"] / 100, args)
+                    reference = proof_expected(1000.0, entry["level_percent"] / 100, args)
+                    figures["response_db"] = float(20 * np.log10(figures["fundamental"] / reference["fundamental"]))
+                    figures.update(mode=entry["mode"], frequency_hz=entry["frequency_hz"])
+                    expected["points"].append(figures)
+        if args.leak > 0:
+            expected["crosstalk_main_to_sub_db"] = float(-20 * np.log10(args.leak))
+            expected["separation_db"] = float(20 * np.log10((2 + args.leak) / args.leak))
+        if args.residue > 0:
+            expected["subcarrier_residue_percent"] = 100 * args.residue
+            expected["subcarrier_suppression_db"] = float(-20 * np.log10(args.residue))
+        if args.out:
+            samples, rate = proof_recording(args)
+            write_recording(args.out, samples, rate, np.random.default_rng(args.seed + 1))
+        print(json.dumps(expected))
+        return 0
+    if args.command == "join":
+        join_exact(args.inputs, args.out)
+        return 0
+    if args.command == "pilot-residue":
+        print(json.dumps(pilot_residue(args.input, args.lead_in)))
+        return 0
     if args.command == "predict":
         print(json.dumps(predict(args, args)))
         return 0

@@ -1,7 +1,7 @@
 #include "set/clip_check.h"
 
-#include "core/constants.h"
 #include "core/console.h"
+#include "core/constants.h"
 
 namespace mpx {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/console.h"
+#include "os/file_ops.h"
 #include "set/set_options.h"
 #include "set/set_run.h"
-#include "os/file_ops.h"
 
 #if defined(_WIN32)
 #include "platform/windows_console.h"
@@ -47,7 +47,7 @@ int run(const std::string& program_path, const std::vector<std::string>& argumen
 #endif
       mpx::write_to_standard_output(base, entries.front(), lines);
     } else {
-      mpx::write_files(base, entries, options.set.has_value(), lines);
+      mpx::write_files(base, entries, options.set, lines);
     }
   } catch (const std::bad_alloc&) {
     log->flush();

@@ -44,8 +44,15 @@ std::string json_number(double value) {
   return std::string(text, result.ptr);
 }
 
-std::string manifest_json(const std::vector<ManifestEntry>& entries) {
+std::string manifest_json(const std::vector<ManifestEntry>& entries,
+                          const std::optional<std::string>& set_name) {
   std::string text = "{";
+  if (set_name) {
+    text += json_string(manifest_set_key);
+    text += ": ";
+    text += json_string(*set_name);
+    text += ", ";
+  }
   text += json_string(manifest_files_key);
   text += ": [\n";
   for (std::size_t i = 0; i < entries.size(); ++i) {

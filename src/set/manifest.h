@@ -4,6 +4,7 @@
 // files as a playlist, in the same order).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,10 @@ struct ManifestEntry {
 std::string utc_now_text();
 
 // The JSON text: {"files": [ {...}, ... ]}, one object a line, keys in the order of
-// manifest_entry_keys (level_percent and frequency_hz are null for the calibration file).
-std::string manifest_json(const std::vector<ManifestEntry>& entries);
+// manifest_entry_keys (level_percent and frequency_hz are null for the calibration file). With a
+// set name (a built-in set's, or the set file as given), {"set": NAME, "files": [...]}.
+std::string manifest_json(const std::vector<ManifestEntry>& entries,
+                          const std::optional<std::string>& set_name = std::nullopt);
 
 // An extended M3U playlist of the file names (beside it, so relative).
 std::string playlist_m3u(const std::vector<ManifestEntry>& entries);

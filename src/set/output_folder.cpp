@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "os/app_paths.h"
 #include "core/console.h"
+#include "os/app_paths.h"
 
 namespace mpx {
 namespace {

@@ -65,8 +65,16 @@ std::vector<SetEntry> separation_set() {
   return set;
 }
 
+std::vector<SetEntry> proof_set() {
+  std::vector<SetEntry> set = separation_set();
+  std::erase_if(set, [](const SetEntry& entry) { return entry.mode_letter == 'C'; });
+  set.push_back({'M', 0.0, separation_mono_frequency_hz});
+  return set;
+}
+
 std::optional<std::vector<SetEntry>> builtin_set(std::string_view name) {
   if (name == "separation") return separation_set();
+  if (name == "proof") return proof_set();
   return std::nullopt;
 }
 
@@ -108,7 +116,7 @@ std::vector<SetEntry> load_set_file(const std::string& path) {
     const int reason = errno;
     throw UsageError(
         format("cannot open set file '%s': %s (and it is not a built-in set: "
-               "separation)",
+               "separation, proof)",
                path.c_str(), reason ? os_reason(reason).c_str() : "unknown reason"));
   }
   std::string text(max_set_file_bytes + 1, '\0');

@@ -21,6 +21,11 @@ struct SetEntry {
 // 15000 Hz, Mono and Antiphase at 90 % at 1 kHz, and the calibration file.
 std::vector<SetEntry> separation_set();
 
+// The proof-of-performance set: the separation set's tone files (not the calibration file, which
+// is no multiplex signal and is never played through a chain) and one file of the pilot alone
+// (Mono at 0 %: the pilot and the dither), for measuring the chain's noise.
+std::vector<SetEntry> proof_set();
+
 // The built-in set of that name, or nothing.
 std::optional<std::vector<SetEntry>> builtin_set(std::string_view name);
 

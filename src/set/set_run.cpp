@@ -160,7 +160,8 @@ struct ManifestPaths {
   std::string playlist;
 };
 // write_files' work once the list is checked and the folder is there and locked.
-void write_checked_files(std::vector<GeneratorSettings>& files, bool is_set,
+void write_checked_files(std::vector<GeneratorSettings>& files,
+                         const std::optional<std::string>& set_name,
                          const ManifestPaths& manifest_paths, std::ostream& log,
                          std::ostream& warnings);
 }  // namespace
@@ -177,8 +178,10 @@ std::vector<SetEntry> requested_entries(const SetOptions& options) {
   return load_set_file(*options.set);
 }
 
-void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries, bool is_set,
-                 std::ostream& log, std::ostream& warnings) {
+void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries,
+                 const std::optional<std::string>& set_name, std::ostream& log,
+                 std::ostream& warnings) {
+  const bool is_set = set_name.has_value();
   std::vector<GeneratorSettings> files;
   std::vector<std::string> paths;
   std::map<std::string, std::size_t> first_with_name;
@@ -202,7 +205,7 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
   try {
     std::optional<FolderLock> lock;
     if (is_set) lock.emplace(base.output_directory);
-    write_checked_files(files, is_set, {json_path, playlist_path}, log, warnings);
+    write_checked_files(files, set_name, {json_path, playlist_path}, log, warnings);
   } catch (...) {
     remove_made_folders(made_folders);
     throw;
@@ -211,9 +214,11 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
 
 namespace {
 
-void write_checked_files(std::vector<GeneratorSettings>& files, bool is_set,
+void write_checked_files(std::vector<GeneratorSettings>& files,
+                         const std::optional<std::string>& set_name,
                          const ManifestPaths& manifest_paths, std::ostream& log,
                          std::ostream& warnings) {
+  const bool is_set = set_name.has_value();
   const std::string& json_path = manifest_paths.json;
   const std::string& playlist_path = manifest_paths.playlist;
   // Two kernels in turn: file k is built and written into one while the digest of file k-1 is
@@ -256,7 +261,7 @@ void write_checked_files(std::vector<GeneratorSettings>& files, bool is_set,
   }
   if (!is_set) return;
 
-  write_text_file(json_path, manifest_json(manifest), log,
+  write_text_file(json_path, manifest_json(manifest, set_name), log,
                   format("%s: manifest of %llu files", json_path.c_str(),
                          static_cast<unsigned long long>(manifest.size())));
   write_text_file(playlist_path, playlist_m3u(manifest), log,

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <iostream>
+#include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,8 +28,9 @@ std::vector<SetEntry> requested_entries(const SetOptions& options);
 // set.m3u. `log` gets one line per file written (nothing when quiet), `warnings` one line per
 // file whose multiplex clips. Throws RunError on the first failure; folders it made are removed
 // again when they are still empty.
-void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries, bool is_set,
-                 std::ostream& log, std::ostream& warnings = std::cerr);
+void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries,
+                 const std::optional<std::string>& set_name, std::ostream& log,
+                 std::ostream& warnings = std::cerr);
 
 // Writes the one file to standard output; its line goes to `log`, a clipping warning to
 // standard error.

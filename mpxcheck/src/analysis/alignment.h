@@ -70,6 +70,7 @@ struct AlignmentOutcome {
   std::string played_source;  // where the played files' modes and frequencies come from
   std::optional<ClockOffset> clock;
   std::vector<ToneStretch> loopback_tones;
+  std::string set_name;  // as the manifest records it ("proof"), or empty
 };
 
 }  // namespace mpxcheck

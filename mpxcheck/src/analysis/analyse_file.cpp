@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "analysis/audio_band.h"
 #include "analysis/broadcast.h"
 #include "analysis/channel_layout.h"
 #include "analysis/level_scan.h"
@@ -56,7 +57,21 @@ void count_from_file_start(Analysis& analysis, std::size_t first_frame) {
     shift(tone.measurement.analysed);
     tone.start_s += offset_s;
   }
+  if (analysis.noise) analysis.noise->start_s += offset_s;
   if (analysis.mpx_power) analysis.mpx_power->max_start_s += offset_s;
+}
+
+// The distortion of each tone that decodes in one channel, in that channel.
+void measure_distortions(std::vector<ToneStretch>& tones, double rate, std::size_t channel,
+                         const StretchReader& read) {
+  for (ToneStretch& tone : tones) {
+    const MultiplexMeasurement& m = tone.measurement;
+    if (tone.driven != Driven::left && tone.driven != Driven::right) continue;
+    if (!m.pilot_frequency_hz || !m.tone_frequency_hz) continue;
+    const DecodedAudio audio = decode_audio(read(channel, m.analysed), rate, *m.pilot_frequency_hz);
+    tone.distortion = measure_distortion(tone.driven == Driven::left ? audio.left : audio.right,
+                                         rate, *m.tone_frequency_hz);
+  }
 }
 
 }  // namespace
@@ -110,6 +125,10 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
         analyse_multiplex(read(channel, analysed), rate, channel, analysed, levels[channel].peak);
     analysis.tones = survey_tones(levels[channel], rate, channel, read, analysis.file_name,
                                   request.gapless_parts);
+    measure_distortions(analysis.tones, rate, channel, read);
+    analysis.noise =
+        measure_noise(levels[channel], rate, channel, read, analysis.tones, request.deemphasis_us);
+    if (analysis.noise) analysis.noise->file = analysis.file_name;
     analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
                                            request.full_deviation_khz);
     analysis.verdict = judge_multiplex(*analysis.multiplex, *analysis.mpx_power,
@@ -117,6 +136,18 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
   }
   if (part) count_from_file_start(analysis, part->begin);
   return analysis;
+}
+
+Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStretch& tone) {
+  SoundFile file(path);
+  const MultiplexMeasurement& m = tone.measurement;
+  if (!m.pilot_frequency_hz) return {};
+  const std::array<std::size_t, 1> one = {m.channel};
+  const std::vector<double> samples = std::move(file.read_stretch(one, m.analysed).front());
+  const double rate = file.format().sample_rate_hz;
+  const DecodedAudio audio = decode_audio(samples, rate, *m.pilot_frequency_hz);
+  const bool left = m.left_level.value_or(0) >= m.right_level.value_or(0);
+  return averaged_spectrum(left ? audio.left : audio.right, rate);
 }
 
 void forget_spectra(Analysis& analysis) {

@@ -9,6 +9,7 @@
 #include "analysis/calibration_analysis.h"
 #include "analysis/mpx_power.h"
 #include "analysis/multiplex_analysis.h"
+#include "analysis/noise.h"
 #include "analysis/tone_survey.h"
 #include "analysis/verdict.h"
 
@@ -26,6 +27,8 @@ struct AnalysisRequest {
   // start, to the end.
   std::optional<double> start_s;
   std::optional<double> end_s;
+  // The de-emphasis the noise of a pilot-only stretch is measured after, in µs (0: none).
+  double deemphasis_us = default_deemphasis_us;
 };
 
 // A part of a file, in seconds from its start.
@@ -51,6 +54,8 @@ struct Analysis {
   std::optional<MpxPower> mpx_power;
   std::optional<CalibrationMeasurement> calibration;
   std::vector<ToneStretch> tones;  // every stretch of tone in a multiplex file
+  // The noise of its first pilot-only stretch (a proof set's pilot-only file), if it holds one.
+  std::optional<NoiseMeasurement> noise;
   Verdict verdict;
 };
 
@@ -58,6 +63,10 @@ struct Analysis {
 // then reads back only the few seconds it analyses. Throws CheckError with the reason when the
 // file cannot be analysed or the part named does not lie within it.
 Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request);
+
+// The averaged spectrum of the decoded channel a one-sided tone was measured in (the louder),
+// read back from `path` (the tone's file); for the picture of the reference tone.
+Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStretch& tone);
 
 // Frees the spectra an analysis keeps for a spectrum plot (a few hundred KiB at 192 kHz), so that a
 // run over many files holds only the figures it reports.

@@ -68,7 +68,7 @@ std::vector<std::string> pair_with_played(std::span<ToneStretch> tones,
                                           const std::string& source) {
   std::vector<const PlayedFile*> played;
   for (const PlayedFile& file : files) {
-    if (file.mode != 'C' && file.frequency_hz) played.push_back(&file);
+    if (has_tone(file) && file.frequency_hz) played.push_back(&file);
   }
   std::vector<std::string> problems;
   if (played.size() != tones.size()) {

@@ -31,6 +31,8 @@ std::size_t bin_of(const Spectrum& spectrum, double frequency_hz) {
 constexpr std::size_t fft_memory_bytes_per_point = 64;
 constexpr std::size_t fft_memory_margin_bytes = 4u << 20;
 
+}  // namespace
+
 void require_fft_memory(std::size_t n) {
   const std::size_t bytes = n * fft_memory_bytes_per_point + fft_memory_margin_bytes;
   std::unique_ptr<char[]> probe(new char[bytes]);
@@ -38,8 +40,6 @@ void require_fft_memory(std::size_t n) {
   // out; the other pages are never touched (a limit such as ulimit -v counts address space).
   *static_cast<volatile char*>(probe.get()) = 0;
 }
-
-}  // namespace
 
 std::size_t spectrum_fft_size(double sample_rate_hz, std::size_t available) {
   std::size_t size = 16;

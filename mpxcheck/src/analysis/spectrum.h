@@ -22,6 +22,10 @@ struct Spectrum {
 inline constexpr double longest_bin_hz = 3.0;
 std::size_t spectrum_fft_size(double sample_rate_hz, std::size_t available);
 
+// FFTW ends the process when an allocation fails: this makes sure of the memory an n-point real
+// FFT takes first, throwing std::bad_alloc when it is not there.
+void require_fft_memory(std::size_t n);
+
 // Needs at least 16 samples.
 Spectrum averaged_spectrum(std::span<const double> samples, double sample_rate_hz);
 

@@ -11,6 +11,7 @@
 #include "analysis/channel_layout.h"
 #include "analysis/channel_levels.h"
 #include "analysis/multiplex_analysis.h"
+#include "analysis/thd.h"
 
 namespace mpxcheck {
 
@@ -37,6 +38,8 @@ struct ToneStretch {
   // Without what was played: the subcarrier lies so near 90° from a fold that the channel a
   // one-channel tone was played in cannot be told from the decoded levels.
   bool phase_ambiguous = false;
+  // Of the louder decoded channel, for a tone that decodes in one channel (left or right).
+  std::optional<Distortion> distortion;
 };
 
 // A stretch whose 38 kHz carrier reaches this share of its pilot is a calibration stretch, and so

@@ -158,7 +158,7 @@ std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request) {
   if (!path || request.input_paths.size() != 1) return parts;
   try {
     for (const PlayedFile& file : read_played_set(*path).files) {
-      parts.push_back({file.lead_in_s, file.tone_s, file.lead_out_s, file.mode != 'C'});
+      parts.push_back({file.lead_in_s, file.tone_s, file.lead_out_s, has_tone(file)});
     }
   } catch (const CheckError&) {
     parts.clear();  // run_alignment reports why
@@ -176,6 +176,7 @@ AlignmentOutcome run_alignment(const AlignmentRequest& request,
     }
   }
   const std::optional<PlayedSet> set = usable_played_set(request, outcome);
+  if (set) outcome.set_name = set->name;
   pair_tones(request, set, outcome);
   for (ToneStretch& tone : outcome.tones) mark_ambiguity(tone);
   outcome.clock = clock_offset(outcome.tones);
@@ -210,8 +211,7 @@ Verdict overall_verdict(const std::vector<Analysis>& analyses, const AlignmentOu
         analysis.mpx_power) {
       // The pilot judged by the player's clock: what that changes in the file's verdict.
       MultiplexMeasurement corrected = *analysis.multiplex;
-      corrected.pilot_frequency_hz =
-          played_clock_hz(*corrected.pilot_frequency_hz, *outcome.clock);
+      corrected.pilot_frequency_hz = played_clock_hz(*corrected.pilot_frequency_hz, *outcome.clock);
       const double deviation_khz = analysis.full_deviation_khz;
       const std::vector<std::string> before =
           judge_multiplex(*analysis.multiplex, *analysis.mpx_power, std::nullopt, deviation_khz)

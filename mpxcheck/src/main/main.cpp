@@ -13,10 +13,12 @@
 
 #include "analysis/analyse_file.h"
 #include "check_error.h"
+#include "formats/manifest_format.h"
 #include "main/alignment_run.h"
 #include "main/help_text.h"
 #include "main/live_run.h"
 #include "main/options.h"
+#include "main/proof_run.h"
 #include "os/standard_output.h"
 #include "os/utf8_path.h"
 #include "reading/played_settings.h"
@@ -99,7 +101,8 @@ std::optional<std::string> plot_problem(const Options& options) {
   };
   const Plot plots[] = {{"--plot", options.plot_path, true},
                         {"--plot-power", options.plot_power_path, true},
-                        {"--plot-separation", options.separation_plot_path, false}};
+                        {"--plot-separation", options.separation_plot_path, false},
+                        {"--report", options.report_path, false}};
   for (std::size_t i = 0; i < std::size(plots); ++i) {
     const Plot& plot = plots[i];
     if (!plot.path) continue;
@@ -174,9 +177,9 @@ int run(const std::vector<std::string>& arguments) {
   const AlignmentRequest alignment = {options.input_paths,       options.reference_hz,
                                       options.min_separation_db, options.settings_path,
                                       options.manifest_path,     options.loopback_path};
-  const AnalysisRequest request = {options.channel,         options.deviation_khz,
-                                   options.power_limit_dbr, gapless_parts_for(alignment),
-                                   options.start_s,         options.end_s};
+  const AnalysisRequest request = {
+      options.channel, options.deviation_khz, options.power_limit_dbr, gapless_parts_for(alignment),
+      options.start_s, options.end_s,         options.deemphasis_us};
   // The loopback recording is measured whole: --start and --end name a part of the recordings.
   AnalysisRequest loopback_request = request;
   loopback_request.start_s.reset();
@@ -209,7 +212,14 @@ int run(const std::vector<std::string>& arguments) {
   } catch (const CheckError& error) {
     return fail(error.what());
   }
-  const Verdict verdict = overall_verdict(analyses, outcome);
+  const std::optional<Proof> proof = proof_for(options, analyses, outcome);
+  Verdict verdict = overall_verdict(analyses, outcome);
+  if (proof) {
+    verdict.failures.insert(verdict.failures.end(), proof->failures.begin(), proof->failures.end());
+  } else if (const std::optional<std::string> limit = proof_limit_given(options)) {
+    verdict.failures.push_back("no proof of performance to hold " + *limit +
+                               " to: the recording holds no tone in one channel");
+  }
   // The analysis stands even when a plot cannot be written: the report comes first.
   std::vector<std::string> plot_errors;
   const auto note = [&plot_errors](std::optional<std::string> error) {
@@ -225,6 +235,14 @@ int run(const std::vector<std::string>& arguments) {
     note(write_plot(*options.separation_plot_path, render_separation_svg(separation_plot_for(
                                                        outcome, options.min_separation_db))));
   }
+  if (options.report_path) {
+    try {
+      note(write_plot(*options.report_path,
+                      proof_page_html(options, alignment, proof, outcome, verdict)));
+    } catch (const CheckError& error) {
+      note(*options.report_path + ": " + error.what());
+    }
+  }
   // A manifest that does not name the recording is fine when its files were held, one by one,
   // against the recording's tones (a recording of a set is never one of its files), and the
   // report already says when they did not match; otherwise say so here.
@@ -233,7 +251,7 @@ int run(const std::vector<std::string>& arguments) {
     std::cerr << "mpxcheck: warning: " << outcome.correction->played.warning << '\n';
   }
   const std::optional<std::string> report_error =
-      write_standard_output(full_report(analyses, outcome, verdict, options.json));
+      write_standard_output(full_report(analyses, outcome, verdict, options.json, proof));
   if (report_error) fail("cannot write the report: " + *report_error);
   for (const std::string& error : plot_errors) fail(error);
   if (report_error || !plot_errors.empty()) return exit_cannot_analyse;

@@ -73,6 +73,23 @@ constexpr NumberRange duration_range = {"a duration", 0.001, 1e9, "s"};
 // Test tones lie within the audio band; 100 kHz leaves room for any sample rate in use.
 constexpr NumberRange reference_range = {"a frequency", 0.001, 100000, "Hz"};
 
+// Proof limits: a response tolerance of up to 20 dB, THD+N up to 100 %, crosstalk and S/N as
+// separation.
+constexpr NumberRange response_tolerance_range = {"a response tolerance", 0, 20, "dB"};
+constexpr NumberRange thd_n_range = {"a THD+N limit", 0, 100, "%"};
+constexpr NumberRange crosstalk_range = {"a crosstalk", 0, 200, "dB"};
+constexpr NumberRange snr_range = {"an S/N", 0, 200, "dB"};
+
+// The de-emphasis time constants in use: 50 µs, 75 µs (the Americas), or none.
+double parse_deemphasis(const OptionWord& option) {
+  const double value = parse_number(option.name, *option.value);
+  if (value != 50 && value != 75 && value != 0) {
+    throw CheckError(option.name + " needs 50, 75 or 0 (microseconds), not '" +
+                     shown_text(*option.value) + "'");
+  }
+  return value;
+}
+
 std::string range_text(double value) { return format_text("%g", value); }
 
 double number_in(const OptionWord& option, const NumberRange& range) {
@@ -130,6 +147,19 @@ constexpr OptionSpec option_table[] = {
      [](Options& o, const OptionWord& w) { o.duration_s = number_in(w, duration_range); }},
     {"--reference-hz", true,
      [](Options& o, const OptionWord& w) { o.reference_hz = number_in(w, reference_range); }},
+    {"--deemphasis", true,
+     [](Options& o, const OptionWord& w) { o.deemphasis_us = parse_deemphasis(w); }},
+    {"--response-tolerance", true,
+     [](Options& o, const OptionWord& w) {
+       o.response_tolerance_db = number_in(w, response_tolerance_range);
+     }},
+    {"--max-thd-n", true,
+     [](Options& o, const OptionWord& w) { o.max_thd_n_percent = number_in(w, thd_n_range); }},
+    {"--min-crosstalk", true,
+     [](Options& o, const OptionWord& w) { o.min_crosstalk_db = number_in(w, crosstalk_range); }},
+    {"--min-snr", true,
+     [](Options& o, const OptionWord& w) { o.min_snr_db = number_in(w, snr_range); }},
+    {"--report", true, [](Options& o, const OptionWord& w) { o.report_path = file_name(w); }},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -165,7 +195,12 @@ void check_live_options(const Options& options) {
                    {"--reference-hz", options.reference_hz.has_value()},
                    {"--settings", options.settings_path.has_value()},
                    {"--manifest", options.manifest_path.has_value()},
-                   {"--loopback", options.loopback_path.has_value()}};
+                   {"--loopback", options.loopback_path.has_value()},
+                   {"--response-tolerance", options.response_tolerance_db.has_value()},
+                   {"--max-thd-n", options.max_thd_n_percent.has_value()},
+                   {"--min-crosstalk", options.min_crosstalk_db.has_value()},
+                   {"--min-snr", options.min_snr_db.has_value()},
+                   {"--report", options.report_path.has_value()}};
   for (const auto& option : file_only) {
     if (option.given) {
       throw CheckError(std::string(option.name) +

@@ -19,7 +19,8 @@ inline constexpr const char* usage_text =
     "[--deviation-khz N] "
     "[--power-limit DBR] [--plot-power FILE.svg] [--plot-separation FILE.svg] "
     "[--min-separation DB] [--reference-hz F] [--settings FILE | --manifest set.json] [--loopback "
-    "FILE.wav]";
+    "FILE.wav] [--deemphasis 50|75|0] [--response-tolerance DB] [--max-thd-n PERCENT] "
+    "[--min-crosstalk DB] [--min-snr DB] [--report FILE.html]";
 
 // What the command line asks for.
 struct Options {
@@ -49,6 +50,14 @@ struct Options {
   bool live() const {
     return input_paths.size() == 1 && input_paths.front() == standard_input_name;
   }
+  // A proof of performance: the de-emphasis its noise is measured after (µs; 0: none), its
+  // limits, and the HTML page it is written to.
+  double deemphasis_us = 50.0;
+  std::optional<double> response_tolerance_db;
+  std::optional<double> max_thd_n_percent;
+  std::optional<double> min_crosstalk_db;
+  std::optional<double> min_snr_db;
+  std::optional<std::string> report_path;
 };
 
 // Parses the arguments after the program name; throws CheckError naming the bad argument.

@@ -43,10 +43,17 @@ PlayedFile from_entry(const JsonNode& entry, const std::string& where) {
       throw CheckError(where + ": \"frequency_hz\" missing or not a frequency");
     }
     played.frequency_hz = frequency->number;
+    const JsonNode* level = entry.find(mpx::manifest_key::level_percent);
+    played.pilot_only =
+        level != nullptr && level->kind == JsonNode::Kind::number && level->number == 0;
   }
   played.lead_in_s = seconds_at(entry, mpx::manifest_key::lead_in_seconds, where);
   played.tone_s = seconds_at(entry, mpx::manifest_key::tone_seconds, where);
   played.lead_out_s = seconds_at(entry, mpx::manifest_key::lead_out_seconds, where);
+  if (const JsonNode* sha256 = entry.find(mpx::manifest_key::sha256);
+      sha256 != nullptr && sha256->kind == JsonNode::Kind::string) {
+    played.sha256 = sha256->text;
+  }
   if (const JsonNode* written = entry.find(mpx::manifest_key::written_utc);
       written != nullptr && written->kind == JsonNode::Kind::string) {
     played.written_unix_s = unix_seconds_from_utc_text(written->text);
@@ -72,6 +79,10 @@ PlayedSet read_played_set(const std::filesystem::path& path) {
   const JsonNode* files = root.find(mpx::manifest_files_key);
   PlayedSet set;
   set.source = where;
+  if (const JsonNode* name = root.find(mpx::manifest_set_key);
+      name != nullptr && name->kind == JsonNode::Kind::string) {
+    set.name = name->text;
+  }
   for (std::size_t i = 0; i < files->items.size(); ++i) {
     set.files.push_back(
         from_entry(files->items[i], where + ": file " + std::to_string(i + 1) + " of the list"));
@@ -87,7 +98,7 @@ PlayedSet read_played_set(const std::filesystem::path& path) {
 
 std::optional<PlayedFile> played_file_from_name(const std::string& leaf_name) {
   static const std::regex name(
-      "MPX_([LRMA])(?:([0-9]+)k([0-9]{3})|([0-9]+))Hz[0-9]+dBd24bit(\\.wav)?", std::regex::icase);
+      "MPX_([LRMA])(?:([0-9]+)k([0-9]{3})|([0-9]+))Hz([0-9]+)dBd24bit(\\.wav)?", std::regex::icase);
   std::smatch parts;
   if (!std::regex_match(leaf_name, parts, name)) return std::nullopt;
   PlayedFile played;
@@ -96,6 +107,7 @@ std::optional<PlayedFile> played_file_from_name(const std::string& leaf_name) {
   played.frequency_hz = parts[4].matched
                             ? std::stod(parts[4].str())
                             : std::stod(parts[2].str()) * 1000.0 + std::stod(parts[3].str());
+  played.pilot_only = std::stod(parts[5].str()) == 0;
   return played;
 }
 

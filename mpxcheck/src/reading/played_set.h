@@ -19,10 +19,17 @@ struct PlayedFile {
   double tone_s = 0;
   double lead_out_s = 0;
   std::optional<std::int64_t> written_unix_s;  // when the file was written (UTC), if recorded
+  // A tone mode at level 0: the pilot alone (a proof set's file for measuring noise), no tone.
+  bool pilot_only = false;
+  std::string sha256;  // of the whole file, as the manifest records it; empty when it does not
 };
+
+// Whether the file plays a tone (not the calibration file, not the pilot alone).
+inline bool has_tone(const PlayedFile& file) { return file.mode != 'C' && !file.pilot_only; }
 
 struct PlayedSet {
   std::string source;  // the manifest's path, or "file name"
+  std::string name;    // the set's name, as the manifest records it; empty when it does not
   std::vector<PlayedFile> files;
   // The latest time any of its files was written, else the manifest file's modification time.
   std::optional<std::int64_t> written_unix_s;
@@ -33,7 +40,8 @@ struct PlayedSet {
 PlayedSet read_played_set(const std::filesystem::path& path);
 
 // The tone file an mpxtone name stands for: "MPX_" then the mode letter, the frequency as
-// "1000Hz" or "15k000Hz" (whole hertz), the level and "dBd24bit". Empty for any other name.
+// "1000Hz" or "15k000Hz" (whole hertz), the level and "dBd24bit" (level 0: the pilot alone).
+// Empty for any other name.
 std::optional<PlayedFile> played_file_from_name(const std::string& leaf_name);
 
 // "YYYY-MM-DDTHH:MM:SSZ" as seconds since 1970-01-01 UTC; empty when it is not such a time.

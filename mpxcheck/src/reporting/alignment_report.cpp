@@ -5,6 +5,7 @@
 
 #include "formats/settings_text.h"
 #include "reporting/played_report.h"
+#include "reporting/proof_report.h"
 #include "reporting/report.h"
 #include "reporting/utf8_text.h"
 #include "text_format.h"
@@ -195,17 +196,18 @@ SeparationPlot separation_plot_for(const AlignmentOutcome& outcome,
 }
 
 std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome,
-                        const Verdict& verdict, bool json) {
+                        const Verdict& verdict, bool json, const std::optional<Proof>& proof) {
   std::vector<JsonMember> alignment = alignment_json(outcome.tones, outcome.correction);
   alignment.insert(alignment.begin() + 1, separation_table_json(outcome.table));
   for (JsonMember& member : played_json(outcome)) alignment.push_back(std::move(member));
+  if (proof) alignment.push_back(proof_json(*proof));
   // A calibration file holds no tones: its report stays as it was.
   const bool any_multiplex = std::any_of(analyses.begin(), analyses.end(),
                                          [](const Analysis& a) { return a.multiplex.has_value(); });
   const std::string alignment_text =
       any_multiplex
           ? tones_text(outcome.tones) + played_report_text(outcome) +
-                separation_table_text(outcome.table) +
+                separation_table_text(outcome.table) + (proof ? proof_text(*proof) : "") +
                 (outcome.correction_withheld
                      ? "correction: n/a (" + shown_text(*outcome.correction_withheld) + ")\n"
                      : correction_text(outcome.tones, outcome.correction))

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyse_file.h"
 #include "analysis/alignment.h"
+#include "analysis/analyse_file.h"
+#include "analysis/proof.h"
 #include "reporting/json_writer.h"
 #include "reporting/separation_plot.h"
 
@@ -38,8 +39,10 @@ SeparationPlot separation_plot_for(const AlignmentOutcome& outcome, std::optiona
 
 // One file: its report with the tones, table and correction before the verdict, which is
 // `verdict`. Several files: each file's report, then the tones, table, correction and the
-// verdict over all. As text or as one JSON object.
+// verdict over all. A proof of performance, when there is one, comes before the correction (and
+// as "proof" before the verdict in JSON). As text or as one JSON object.
 std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome,
-                        const Verdict& verdict, bool json);
+                        const Verdict& verdict, bool json,
+                        const std::optional<Proof>& proof = std::nullopt);
 
 }  // namespace mpxcheck

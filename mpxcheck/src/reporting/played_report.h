@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analyse_file.h"
 #include "analysis/alignment.h"
+#include "analysis/analyse_file.h"
 #include "reporting/json_writer.h"
 
 namespace mpxcheck {

@@ -1,0 +1,116 @@
+#include "analysis/audio_band.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <numbers>
+
+#include "analysis/hann_window.h"
+#include "analysis/spectrum.h"
+#include "analysis/windowed_span.h"
+
+namespace mpxcheck {
+
+namespace {
+
+struct FftwFree {
+  void operator()(void* memory) const { fftw_free(memory); }
+};
+struct FftwPlanDestroy {
+  void operator()(fftw_plan_s* plan) const { fftw_destroy_plan(plan); }
+};
+
+// The largest length up to n whose only prime factors are 2, 3 and 5, which FFTW transforms
+// fastest; a stretch a few samples shorter measures the same.
+std::size_t smooth_length(std::size_t n) {
+  for (std::size_t m = n; m > 1; --m) {
+    std::size_t rest = m;
+    for (const std::size_t factor : {2, 3, 5}) {
+      while (rest % factor == 0) rest /= factor;
+    }
+    if (rest == 1) return m;
+  }
+  return n;
+}
+
+void remove_mean(std::vector<double>& samples) {
+  if (samples.empty()) return;
+  double sum = 0;
+  for (const double sample : samples) sum += sample;
+  const double mean = sum / static_cast<double>(samples.size());
+  for (double& sample : samples) sample -= mean;
+}
+
+}  // namespace
+
+DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz,
+                          double pilot_hz) {
+  const WindowedSpan span = make_windowed_span(composite, sample_rate_hz);
+  // A sine sin(ωt + ψ) has the phasor e^(j(ψ - π/2)); t counts from the middle of the stretch.
+  const double pilot_phase = std::arg(phasor_at(span, pilot_hz)) + 0.5 * std::numbers::pi;
+  const double step = 2.0 * std::numbers::pi * 2.0 * pilot_hz / sample_rate_hz;
+  DecodedAudio audio;
+  audio.left.resize(composite.size());
+  audio.right.resize(composite.size());
+  for (std::size_t i = 0; i < composite.size(); ++i) {
+    const double angle = step * (static_cast<double>(i) - span.middle_index) + 2.0 * pilot_phase;
+    const double difference = composite[i] * 2.0 * std::sin(angle);
+    audio.left[i] = composite[i] + difference;
+    audio.right[i] = composite[i] - difference;
+  }
+  remove_mean(audio.left);
+  remove_mean(audio.right);
+  return audio;
+}
+
+PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate_hz) {
+  PowerSpectrum spectrum;
+  const std::size_t n = smooth_length(samples.size());
+  if (n < 16) return spectrum;
+  const std::size_t skip = (samples.size() - n) / 2;  // the middle n samples
+  const std::size_t bins = n / 2 + 1;
+  spectrum.bin_hz = sample_rate_hz / static_cast<double>(n);
+  require_fft_memory(n);
+  std::unique_ptr<double, FftwFree> input(fftw_alloc_real(n));
+  std::unique_ptr<fftw_complex, FftwFree> output(fftw_alloc_complex(bins));
+  std::unique_ptr<fftw_plan_s, FftwPlanDestroy> plan(fftw_plan_dft_r2c_1d(
+      static_cast<int>(n), input.get(), output.get(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT));
+  double window_power = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double w = hann_weight(i, n);
+    window_power += w * w;
+    input.get()[i] = samples[skip + i] * w;
+  }
+  fftw_execute(plan.get());
+  // One-sided: every bin but 0 Hz and Nyquist stands for its negative twin too.
+  const double scale = 2.0 / (static_cast<double>(n) * window_power);
+  spectrum.power.resize(bins);
+  for (std::size_t k = 0; k < bins; ++k) {
+    const double re = output.get()[k][0];
+    const double im = output.get()[k][1];
+    spectrum.power[k] = (re * re + im * im) * scale;
+  }
+  return spectrum;
+}
+
+double band_power(const PowerSpectrum& spectrum, double low_hz, double high_hz,
+                  const std::function<double(double)>& gain_squared, double skip_low_hz,
+                  double skip_high_hz) {
+  if (spectrum.power.empty()) return 0;
+  const double margin_hz = band_edge_bins * spectrum.bin_hz;
+  const auto first =
+      static_cast<std::size_t>(std::max(1.0, std::ceil((low_hz - margin_hz) / spectrum.bin_hz)));
+  const auto last = std::min(spectrum.power.size() - 1,
+                             static_cast<std::size_t>((high_hz + margin_hz) / spectrum.bin_hz));
+  double power = 0;
+  for (std::size_t k = first; k <= last; ++k) {
+    const double f = static_cast<double>(k) * spectrum.bin_hz;
+    if (skip_low_hz < skip_high_hz && f >= skip_low_hz && f <= skip_high_hz) continue;
+    power += gain_squared ? spectrum.power[k] * gain_squared(f) : spectrum.power[k];
+  }
+  return power;
+}
+
+}  // namespace mpxcheck

@@ -1,0 +1,103 @@
+#include "analysis/noise.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "analysis/a_weighting.h"
+#include "analysis/audio_band.h"
+#include "analysis/broadcast.h"
+#include "analysis/multiplex_analysis.h"
+#include "analysis/signal_span.h"
+#include "analysis/tone_stretches.h"
+#include "check_error.h"
+
+namespace mpxcheck {
+
+namespace {
+
+// A pilot, and nothing a test set would play beside it: no tone, no calibration carrier.
+bool is_pilot_only(const MultiplexMeasurement& m) {
+  if (!m.pilot_frequency_hz || !m.pilot_level || m.no_steady_tone) return false;
+  const double pilot = *m.pilot_level;
+  if (m.residual_38k_level.value_or(0) >= calibration_carrier_ratio * pilot) return false;
+  const double loudest = std::max(m.left_level.value_or(0), m.right_level.value_or(0));
+  return loudest < tone_lowest_re_pilot * pilot;
+}
+
+bool holds_tone(SampleSpan stretch, double sample_rate_hz, std::span<const ToneStretch> tones) {
+  for (const ToneStretch& tone : tones) {
+    const auto at = static_cast<std::size_t>(std::llround(tone.start_s * sample_rate_hz));
+    if (at + 1 >= stretch.begin && at < stretch.end) return true;
+  }
+  return false;
+}
+
+double rms_of(const PowerSpectrum& spectrum, const std::function<double(double)>& gain_squared) {
+  return std::sqrt(band_power(spectrum, audio_band_low_hz, audio_band_high_hz, gain_squared));
+}
+
+}  // namespace
+
+NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
+                          double deemphasis_us) {
+  const DecodedAudio audio = decode_audio(composite, sample_rate_hz, pilot_hz);
+  std::vector<double> mono(audio.left.size());
+  for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5 * (audio.left[i] + audio.right[i]);
+  const double tau_s = deemphasis_us * 1e-6;
+  // The receiver's de-emphasis, a first-order low-pass of time constant τ, as a power gain.
+  const auto deemphasis = [tau_s](double f) {
+    const double x = 2.0 * std::numbers::pi * f * tau_s;
+    return 1.0 / (1.0 + x * x);
+  };
+  const auto weighted = [&deemphasis](double f) { return deemphasis(f) * a_weighting_power(f); };
+  NoiseMeasurement noise;
+  noise.deemphasis_us = deemphasis_us;
+  noise.measured_s = static_cast<double>(composite.size()) / sample_rate_hz;
+  const PowerSpectrum left = power_spectrum(audio.left, sample_rate_hz);
+  const PowerSpectrum right = power_spectrum(audio.right, sample_rate_hz);
+  const PowerSpectrum sum = power_spectrum(mono, sample_rate_hz);
+  noise.left_rms = rms_of(left, deemphasis);
+  noise.right_rms = rms_of(right, deemphasis);
+  noise.mono_rms = rms_of(sum, deemphasis);
+  noise.left_a_rms = rms_of(left, weighted);
+  noise.right_a_rms = rms_of(right, weighted);
+  noise.mono_a_rms = rms_of(sum, weighted);
+  return noise;
+}
+
+std::optional<NoiseMeasurement> measure_noise(const ChannelLevels& levels, double sample_rate_hz,
+                                              std::size_t channel, const StretchReader& read,
+                                              std::span<const ToneStretch> tones,
+                                              double deemphasis_us) {
+  if (!levels.signal || levels.block_samples == 0) return std::nullopt;
+  const std::size_t block = levels.block_samples;
+  const std::size_t origin = levels.signal->begin;
+  const auto shortest_blocks =
+      static_cast<std::size_t>(std::ceil(minimum_steady_s / level_block_s));
+  const std::span<const double> energy = levels.block_energy;
+  for (const BlockRange& range :
+       find_tone_stretches(block_levels_dbfs(energy, block), shortest_blocks)) {
+    const SampleSpan stretch{origin + range.first * block, origin + range.last * block};
+    if (holds_tone(stretch, sample_rate_hz, tones)) continue;
+    const std::optional<SampleSpan> steady =
+        find_steady_stretch(energy.subspan(range.first, range.size()), block, stretch);
+    if (!steady) continue;
+    const SampleSpan measured = middle_part(*steady, longest_measurement_s, sample_rate_hz);
+    if (measured.size() < samples_in(shortest_noise_s, sample_rate_hz)) continue;
+    const std::vector<double> samples = read(channel, measured);
+    MultiplexMeasurement m;
+    try {
+      m = analyse_multiplex(samples, sample_rate_hz, channel, measured, levels.peak);
+    } catch (const CheckError&) {
+      continue;  // no pilot here
+    }
+    if (!is_pilot_only(m)) continue;
+    NoiseMeasurement noise =
+        noise_of(samples, sample_rate_hz, *m.pilot_frequency_hz, deemphasis_us);
+    noise.start_s = static_cast<double>(stretch.begin) / sample_rate_hz;
+    return noise;
+  }
+  return std::nullopt;
+}
+
+}  // namespace mpxcheck

@@ -1,0 +1,45 @@
+#include "analysis/thd.h"
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "analysis/audio_band.h"
+#include "analysis/windowed_span.h"
+
+namespace mpxcheck {
+
+Distortion measure_distortion(std::span<const double> channel, double sample_rate_hz,
+                              double tone_hz) {
+  const WindowedSpan span = make_windowed_span(channel, sample_rate_hz);
+  // A stretch holding a·cos(2π f t + θ), t from its middle, gives the phasor a·e^(jθ).
+  const std::complex<double> tone = phasor_at(span, tone_hz);
+  const double amplitude = std::abs(tone);
+  const double phase = std::arg(tone);
+  const double step = 2.0 * std::numbers::pi * tone_hz / sample_rate_hz;
+  std::vector<double> rest(channel.begin(), channel.end());
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    rest[i] -= amplitude * std::cos(step * (static_cast<double>(i) - span.middle_index) + phase);
+  }
+  const PowerSpectrum spectrum = power_spectrum(rest, sample_rate_hz);
+  const double others =
+      band_power(spectrum, audio_band_low_hz, audio_band_high_hz, {},
+                 tone_hz - tone_notch_half_width_hz, tone_hz + tone_notch_half_width_hz);
+  double harmonics = 0;
+  const double edge_hz = band_edge_bins * spectrum.bin_hz;
+  for (int k = 2; k <= highest_harmonic; ++k) {
+    const double f = k * tone_hz;
+    if (f > audio_band_high_hz + edge_hz) break;
+    harmonics += 0.5 * std::norm(phasor_at(span, f));
+  }
+  const double whole = 0.5 * amplitude * amplitude + others;
+  Distortion distortion;
+  if (whole > 0) {
+    distortion.thd_n_ratio = std::sqrt(others / whole);
+    distortion.thd_ratio = std::sqrt(harmonics / whole);
+  }
+  return distortion;
+}
+
+}  // namespace mpxcheck

@@ -1,0 +1,271 @@
+#include "reporting/html_report.h"
+
+#include <cmath>
+
+#include "analysis/broadcast.h"
+#include "reporting/proof_plots.h"
+#include "reporting/svg_text.h"
+#include "text_format.h"
+
+namespace mpxcheck {
+
+namespace {
+
+// A4 is 210 mm wide, Letter 216 mm: 12 mm margins leave 186 mm on either, which the page's
+// 180 mm of content fits; no page size is set, so the printer's own paper is used.
+constexpr const char* style =
+    "@page { margin: 12mm; }\n"
+    "body { font-family: sans-serif; font-size: 10pt; max-width: 180mm; margin: 0 auto; "
+    "color: #000; }\n"
+    "h1 { font-size: 16pt; margin: 0 0 4pt; } h2 { font-size: 12pt; margin: 12pt 0 4pt; }\n"
+    "table { border-collapse: collapse; width: 100%; page-break-inside: avoid; }\n"
+    "th, td { border: 1px solid #999; padding: 2pt 4pt; text-align: right; }\n"
+    "td { white-space: nowrap; }\n"
+    "th { background: #eee; } td.text, th.text { text-align: left; }\n"
+    ".pass { color: #060; } .fail { color: #b00; font-weight: bold; } .none { color: #666; }\n"
+    "figure { margin: 6pt 0; page-break-inside: avoid; } svg { width: 100%; height: auto; }\n"
+    "code, pre { font-size: 8.5pt; word-break: break-all; white-space: pre-wrap; }\n"
+    "section { page-break-inside: avoid; }\n";
+
+std::string escaped(const std::string& text) { return svg_escaped(text); }
+
+// A figure with its mark against a limit: "pass", "fail" or "none" (no limit, or no figure).
+struct Marked {
+  std::string text;
+  std::string mark = "none";
+};
+
+Marked marked(const std::optional<double>& value, const char* format, std::optional<bool> within) {
+  if (!value) return {"n/a", "none"};
+  Marked m{format_text(format, *value), "none"};
+  if (within) m.mark = *within ? "pass" : "fail";
+  return m;
+}
+
+std::string cell(const Marked& m) {
+  const std::string sign = m.mark == "pass" ? " \u2713" : m.mark == "fail" ? " \u2717" : "";
+  return "<td class=\"" + m.mark + "\">" + escaped(m.text) + sign + "</td>";
+}
+
+std::optional<bool> within_tolerance(const std::optional<double>& value,
+                                     const std::optional<double>& tolerance) {
+  if (!value || !tolerance) return std::nullopt;
+  return std::abs(std::round(*value * 100.0) / 100.0) <= *tolerance;
+}
+
+std::optional<bool> at_most(const std::optional<double>& value, const std::optional<double>& max) {
+  if (!value || !max) return std::nullopt;
+  return *value <= *max;
+}
+
+std::optional<bool> at_least(const std::optional<double>& value, const std::optional<double>& min) {
+  if (!value || !min) return std::nullopt;
+  return std::round(*value * 10.0) / 10.0 >= *min;
+}
+
+std::string limits_line(const ProofPage& page) {
+  std::string text =
+      "Limits: pilot 19000 \u00b1 2 Hz, injection 8 to 10 %, 38 kHz carrier below 1 %";
+  if (page.limits.response_tolerance_db) {
+    text += format_text(", response \u00b1%g dB", *page.limits.response_tolerance_db);
+  }
+  if (page.limits.max_thd_n_percent) {
+    text += format_text(", THD+N at most %g %%", *page.limits.max_thd_n_percent);
+  }
+  if (page.min_separation_db)
+    text += format_text(", separation at least %g dB", *page.min_separation_db);
+  if (page.limits.min_crosstalk_db) {
+    text += format_text(", crosstalk at least %g dB", *page.limits.min_crosstalk_db);
+  }
+  if (page.limits.min_snr_db) text += format_text(", S/N at least %g dB", *page.limits.min_snr_db);
+  return text + ". \u2713 within, \u2717 outside its limit.";
+}
+
+std::string proof_table(const ProofPage& page) {
+  const Proof& proof = *page.proof;
+  std::string html =
+      "<table><tr><th>frequency</th><th>left response</th><th>right response</th>"
+      "<th>left THD+N</th><th>right THD+N</th><th>separation L&#8594;R</th>"
+      "<th>separation R&#8594;L</th></tr>\n";
+  for (const ProofPoint& p : proof.points) {
+    const auto thd = [&](const std::optional<double>& v) {
+      return marked(v, "%.5f %%", at_most(v, page.limits.max_thd_n_percent));
+    };
+    const auto response = [&](const std::optional<double>& v) {
+      return marked(v, "%+.2f dB", within_tolerance(v, page.limits.response_tolerance_db));
+    };
+    const auto separation = [&](const std::optional<double>& v) {
+      return marked(v, "%.1f dB", at_least(v, page.min_separation_db));
+    };
+    html += "<tr><td>" + format_text("%.0f Hz", p.frequency_hz) + "</td>" +
+            cell(response(p.left_response_db)) + cell(response(p.right_response_db)) +
+            cell(thd(p.left_thd_n_percent)) + cell(thd(p.right_thd_n_percent)) +
+            cell(separation(p.left_to_right_separation_db)) +
+            cell(separation(p.right_to_left_separation_db)) + "</tr>\n";
+  }
+  return html + "</table>\n";
+}
+
+std::vector<ChartSeries> two_sides(const Proof& proof, std::optional<double> ProofPoint::*left,
+                                   std::optional<double> ProofPoint::*right, bool as_db_of_percent,
+                                   const char* left_label, const char* right_label) {
+  ChartSeries l{left_label, "#1f5fbf", "", {}};
+  ChartSeries r{right_label, "#c05000", "6 3", {}};
+  const auto value = [as_db_of_percent](double v) {
+    return as_db_of_percent ? 20 * std::log10(std::max(v / 100, 1e-12)) : v;
+  };
+  for (const ProofPoint& p : proof.points) {
+    if (p.*left) l.points.push_back({p.frequency_hz, value(*(p.*left))});
+    if (p.*right) r.points.push_back({p.frequency_hz, value(*(p.*right))});
+  }
+  return {l, r};
+}
+
+std::string plots(const ProofPage& page) {
+  const Proof& proof = *page.proof;
+  FrequencyChart response{
+      "Frequency response against " + format_text("%.0f Hz", proof.reference_hz),
+      "dB",
+      two_sides(proof, &ProofPoint::left_response_db, &ProofPoint::right_response_db, false, "left",
+                "right"),
+      {}};
+  if (page.limits.response_tolerance_db) {
+    const double t = *page.limits.response_tolerance_db;
+    response.limits = {{t, format_text("+%g dB", t)}, {-t, format_text("-%g dB", t)}};
+  }
+  FrequencyChart thd{"THD+N (dB of the whole band)",
+                     "dB",
+                     two_sides(proof, &ProofPoint::left_thd_n_percent,
+                               &ProofPoint::right_thd_n_percent, true, "left", "right"),
+                     {}};
+  if (page.limits.max_thd_n_percent) {
+    const double limit_db = 20 * std::log10(std::max(*page.limits.max_thd_n_percent / 100, 1e-12));
+    thd.limits = {{limit_db, format_text("%g %%", *page.limits.max_thd_n_percent)}};
+  }
+  FrequencyChart separation{
+      "Stereo separation",
+      "dB",
+      two_sides(proof, &ProofPoint::left_to_right_separation_db,
+                &ProofPoint::right_to_left_separation_db, false, "left to right", "right to left"),
+      {}};
+  if (page.min_separation_db) {
+    separation.limits = {{*page.min_separation_db, format_text("%g dB", *page.min_separation_db)}};
+  }
+  std::string html = "<h2>Against frequency</h2>\n";
+  for (const FrequencyChart* chart : {&response, &thd, &separation}) {
+    html += "<figure>" + frequency_chart_svg(*chart) + "</figure>\n";
+  }
+  if (!page.reference_spectrum.amplitude.empty()) {
+    html += "<figure>" +
+            tone_spectrum_svg("Decoded reference tone, " +
+                                  format_text("%.1f Hz", page.reference_tone_hz) +
+                                  " (Hann window, averaged)",
+                              page.reference_spectrum, page.reference_tone_hz) +
+            "</figure>\n";
+  }
+  return html;
+}
+
+std::string figures_table(const ProofPage& page) {
+  const Proof& p = *page.proof;
+  const auto pilot_ok = [&]() -> std::optional<bool> {
+    if (!p.pilot_frequency_hz) return std::nullopt;
+    return std::abs(*p.pilot_frequency_hz - pilot_frequency_hz) <= pilot_frequency_tolerance_hz;
+  };
+  const auto injection_ok = [&]() -> std::optional<bool> {
+    if (!p.pilot_injection_percent) return std::nullopt;
+    const double v = std::round(*p.pilot_injection_percent * 1000.0) / 1000.0;
+    return v >= pilot_level_min_percent && v <= pilot_level_max_percent;
+  };
+  const auto row = [](const char* what, const Marked& m) {
+    return "<tr><td class=\"text\">" + std::string(what) + "</td>" + cell(m) + "</tr>\n";
+  };
+  std::string html = "<section><h2>Crosstalk, subcarrier and pilot</h2><table>\n";
+  html += row("crosstalk main into sub (Mono)",
+              marked(p.crosstalk_main_to_sub_db, "%.1f dB",
+                     at_least(p.crosstalk_main_to_sub_db, page.limits.min_crosstalk_db)));
+  html += row("crosstalk sub into main (Antiphase)",
+              marked(p.crosstalk_sub_to_main_db, "%.1f dB",
+                     at_least(p.crosstalk_sub_to_main_db, page.limits.min_crosstalk_db)));
+  html += row("38 kHz suppression below 100 %", marked(p.subcarrier_suppression_db, "%.1f dB", {}));
+  html += row("38 kHz residue", marked(p.subcarrier_residue_percent, "%.4f %%",
+                                       p.subcarrier_residue_percent
+                                           ? std::optional<bool>(*p.subcarrier_residue_percent <
+                                                                 subcarrier_residue_max_percent)
+                                           : std::nullopt));
+  html += row("pilot frequency", marked(p.pilot_frequency_hz, "%.3f Hz", pilot_ok()));
+  html += row("pilot injection", marked(p.pilot_injection_percent, "%.3f %%", injection_ok()));
+  html += row("subcarrier phase", marked(p.subcarrier_phase_deg, "%.3f deg", {}));
+  html += "</table></section>\n<section><h2>Noise</h2>\n";
+  if (!p.noise) {
+    return html +
+           "<p>Not measured: the recording holds no pilot-only stretch of at least 1 s "
+           "(the proof set's pilot-only file). Noise is never taken from digital "
+           "silence.</p></section>\n";
+  }
+  const ProofNoise& n = *p.noise;
+  html += "<p>From " + escaped(n.file) + format_text(" at %.3f s", n.start_s) +
+          format_text(", de-emphasis %.0f &#181;s, audio band 20 Hz to 15 kHz; ", p.deemphasis_us) +
+          "S/N of a 100 % sine, as RMS, against the noise RMS.</p>\n<table><tr><th></th>"
+          "<th>left</th><th>right</th><th>mono</th></tr>\n";
+  const auto snr = [&](double v) {
+    return marked(v, "%.1f dB", at_least(v, page.limits.min_snr_db));
+  };
+  html += "<tr><td class=\"text\">S/N unweighted</td>" + cell(snr(n.left_snr_db)) +
+          cell(snr(n.right_snr_db)) + cell(marked(n.mono_snr_db, "%.1f dB", {})) + "</tr>\n";
+  html += "<tr><td class=\"text\">S/N A-weighted (IEC 61672)</td>" +
+          cell(marked(n.left_snr_a_db, "%.1f dB", {})) +
+          cell(marked(n.right_snr_a_db, "%.1f dB", {})) +
+          cell(marked(n.mono_snr_a_db, "%.1f dB", {})) + "</tr>\n";
+  return html + "</table></section>\n";
+}
+
+std::string files_section(const ProofPage& page) {
+  std::string html = "<section><h2>Files</h2><p>Recording";
+  html += page.recordings.size() > 1 ? "s: " : ": ";
+  for (std::size_t i = 0; i < page.recordings.size(); ++i) {
+    html += (i > 0 ? ", " : "") + std::string("<code>") + escaped(page.recordings[i]) + "</code>";
+  }
+  html += "</p>\n";
+  if (!page.manifest) return html + "<p>No manifest of the played set.</p></section>\n";
+  html += "<p>Played set (<code>" + escaped(page.manifest->source) + "</code>" +
+          (page.manifest->name.empty() ? "" : ", set " + escaped(page.manifest->name)) +
+          "):</p>\n<table><tr><th class=\"text\">file</th><th class=\"text\">SHA-256</th></tr>\n";
+  for (const PlayedFile& file : page.manifest->files) {
+    html += "<tr><td class=\"text\"><code>" + escaped(file.file) +
+            "</code></td><td class=\"text\"><code>" + escaped(file.sha256) + "</code></td></tr>\n";
+  }
+  return html + "</table></section>\n";
+}
+
+}  // namespace
+
+std::string render_proof_html(const ProofPage& page) {
+  std::string html =
+      "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+      "<title>Proof of performance</title>\n<style>\n" +
+      std::string(style) + "</style></head><body>\n<h1>Proof of performance</h1>\n";
+  html += "<p>" + escaped(page.version) + ", " + escaped(page.written_utc) +
+          ". Verdict: <span class=\"" + (page.verdict.pass() ? "pass\">pass" : "fail\">fail") +
+          "</span></p>\n";
+  if (!page.verdict.pass()) {
+    html += "<ul>";
+    for (const std::string& failure : page.verdict.failures) {
+      html += "<li class=\"fail\">" + escaped(failure) + "</li>";
+    }
+    html += "</ul>\n";
+  }
+  html += "<section><h2>At each frequency</h2><p>Responses relative to " +
+          format_text("%.0f Hz", page.proof->reference_hz) +
+          "; THD+N of the driven channel in the audio band, the tone's line (\u00b15 Hz) "
+          "left out.</p>\n" +
+          proof_table(page) + "<p>" + escaped(limits_line(page)) + "</p></section>\n";
+  html += figures_table(page);
+  html += plots(page);
+  html +=
+      "<section><h2>Correction</h2><pre>" + escaped(page.correction_text) + "</pre></section>\n";
+  html += files_section(page);
+  return html + "</body></html>\n";
+}
+
+}  // namespace mpxcheck

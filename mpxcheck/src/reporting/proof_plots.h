@@ -1,0 +1,45 @@
+// The proof of performance's pictures, as SVG elements to go inline in the HTML page: figures
+// against frequency on a logarithmic axis, and the spectrum of the decoded reference tone.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/spectrum.h"
+
+namespace mpxcheck {
+
+struct ChartPoint {
+  double frequency_hz = 0;
+  double value = 0;
+};
+
+struct ChartSeries {
+  std::string label;
+  std::string colour;
+  std::string dash;  // SVG stroke-dasharray, so the lines differ in print too; empty: solid
+  std::vector<ChartPoint> points;
+};
+
+// A horizontal line: a limit.
+struct ChartLimit {
+  double value = 0;
+  std::string label;
+};
+
+struct FrequencyChart {
+  std::string title;
+  std::string unit;  // of the vertical axis: "dB"
+  std::vector<ChartSeries> series;
+  std::vector<ChartLimit> limits;
+};
+
+// 20 Hz to 20 kHz across, the values (and limits) with a margin up the page; an <svg> element
+// that scales to the width of the page.
+std::string frequency_chart_svg(const FrequencyChart& chart);
+
+// The spectrum in dBFS from 0 to 20 kHz, its tone marked.
+std::string tone_spectrum_svg(const std::string& title, const Spectrum& spectrum, double tone_hz);
+
+}  // namespace mpxcheck

@@ -1,0 +1,363 @@
+// A proof of performance over mpxset's proof set: its pilot-only file held against the tests' model
+// of the generator's pilot; the set played through the numpy chain models (stereo_chain.py proof),
+// whose figures the model gives in closed form, recorded as one file; and mpxtone's own files
+// joined into one recording unchanged.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chain_model.h"
+
+namespace mpxcheck {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tolerances the figures must meet against the models.
+constexpr double response_limit_db = 0.05;
+constexpr double thd_n_relative_limit = 0.05;  // of the figure
+constexpr double thd_n_absolute_limit_percent = 0.001;
+constexpr double snr_limit_db = 0.3;
+constexpr double crosstalk_limit_db = 1.0;
+// One set, one recording at a time: the set's 17 files of 3 s (about 60 MB) and a recording of
+// 51 s (29 MB) in a tmpfs of this size, no file of a program beyond the file limit.
+constexpr std::size_t proof_scratch_bytes = 192u << 20;
+constexpr std::uint64_t proof_file_limit_bytes = 48u << 20;
+
+class Proof : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (python_exe.empty() || mpxset_exe.empty()) return;
+    scratch_ = std::make_unique<mpx::testing::ScratchDir>(proof_scratch_bytes);
+    const RunResult made = run({mpxset_exe, "--set", "proof", "-d", "set", "--lead-in", "1", "-t",
+                                "2", "--lead-out", "0", "--phase", "0", "--amplitude", "1", "-q"});
+    ASSERT_EQ(made.exit_status, 0) << made.err;
+  }
+  static void TearDownTestSuite() { scratch_.reset(); }
+
+  void SetUp() override {
+    if (python_exe.empty()) GTEST_SKIP() << "no python3 with numpy";
+    if (mpxset_exe.empty()) GTEST_SKIP() << "mpxset not built";
+    ASSERT_TRUE(scratch_);
+  }
+
+  static RunResult run(const std::vector<std::string>& command) {
+    return mpx::testing::run_process(command, "", scratch_->path(),
+                                     {.file_size_limit_bytes = proof_file_limit_bytes});
+  }
+  static fs::path set_folder() { return scratch_->path() / "set"; }
+
+  // The set's files in playing order, as its manifest lists them.
+  static std::vector<std::string> set_files() {
+    const Json manifest = Json::parse(read_file(set_folder() / "set.json"));
+    std::vector<std::string> files;
+    for (const Json& entry : manifest.at("files")) {
+      files.push_back((set_folder() / entry.at("file").get<std::string>()).string());
+    }
+    return files;
+  }
+
+  // mpxcheck's JSON on the recording in the set's folder (its set.json beside it).
+  static Json check(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> command = {mpxcheck_exe, (set_folder() / "rec.wav").string(),
+                                        "--json"};
+    command.insert(command.end(), extra.begin(), extra.end());
+    const RunResult checked = run(command);
+    EXPECT_TRUE(checked.exit_status == 0 || checked.exit_status == 1) << checked.err;
+    const Json report = Json::parse(checked.out, nullptr, false);
+    EXPECT_FALSE(report.is_discarded()) << checked.out;
+    return report;
+  }
+
+  static std::unique_ptr<mpx::testing::ScratchDir> scratch_;
+};
+
+std::unique_ptr<mpx::testing::ScratchDir> Proof::scratch_;
+
+// The proof's point at `frequency_hz`.
+const Json* point_at(const Json& proof, double frequency_hz) {
+  for (const Json& point : proof.at("points")) {
+    if (std::abs(point.at("frequency_hz").get<double>() - frequency_hz) < 0.01) return &point;
+  }
+  ADD_FAILURE() << "no point at " << frequency_hz << " Hz";
+  return nullptr;
+}
+
+void expect_thd_near(const Json& point, const char* key, double expected_ratio) {
+  const double expected = 100.0 * expected_ratio;
+  const double limit = std::max(thd_n_relative_limit * expected, thd_n_absolute_limit_percent);
+  EXPECT_NEAR(number_at(point, key), expected, limit) << key;
+}
+
+TEST_F(Proof, PilotOnlyFileIsThePilotAndTheDither) {
+  const RunResult fitted = run({python_exe, stereo_chain_script(), "pilot-residue", "--lead-in",
+                                "1", (set_folder() / "MPX_M1000Hz000dBd24bit.wav").string()});
+  ASSERT_EQ(fitted.exit_status, 0) << fitted.err;
+  const Json residue = Json::parse(fitted.out);
+  // The generator's 9 % pilot at 0°, for the 2 s of the file's tone.
+  EXPECT_NEAR(number_at(residue, "pilot_percent"), 9.0, 1e-4);
+  EXPECT_NEAR(number_at(residue, "pilot_phase_deg"), 0.0, 1e-3);
+  EXPECT_NEAR(number_at(residue, "signal_seconds"), 2.0, 1e-3);
+  // What is left is triangular dither of ±1 LSB with its rounding: 0.5 LSB RMS, never beyond
+  // 2 LSB, no mean; the sum channel holds the dither alone; the lead-in is digital silence.
+  EXPECT_NEAR(number_at(residue, "residue_rms_lsb"), 0.5, 0.03);
+  EXPECT_LE(number_at(residue, "residue_max_lsb"), 2.0);
+  EXPECT_NEAR(number_at(residue, "residue_mean_lsb"), 0.0, 0.02);
+  EXPECT_LE(number_at(residue, "sum_max_lsb"), 1.0);
+  EXPECT_EQ(number_at(residue, "outside_max_lsb"), 0.0);
+}
+
+// A failure the verdict must name: its start and its end (the figure between them may differ in
+// its last digit).
+struct NamedFailure {
+  std::string starts;
+  std::string ends;
+};
+
+// One chain model: the options of stereo_chain.py proof, limits it fails, and how.
+struct ChainCase {
+  const char* what;
+  std::vector<std::string> chain;
+  std::vector<std::string> limits;
+  std::vector<NamedFailure> failures;
+};
+
+void expect_failures(const Json& report, const std::vector<NamedFailure>& expected) {
+  EXPECT_EQ(report.at("verdict"), expected.empty() ? "pass" : "fail");
+  const Json& failures = report.at("failures");
+  EXPECT_EQ(failures.size(), expected.size()) << failures.dump();
+  for (const NamedFailure& failure : expected) {
+    const bool found = std::any_of(failures.begin(), failures.end(), [&](const Json& text) {
+      const std::string s = text.get<std::string>();
+      return s.starts_with(failure.starts) && s.ends_with(failure.ends);
+    });
+    EXPECT_TRUE(found) << failure.starts << "..." << failure.ends << " in " << failures.dump();
+  }
+}
+
+TEST_F(Proof, ChainModelsGiveTheirFiguresInClosedForm) {
+  const ChainCase cases[] = {
+      // The response rises by 0.2 dB an octave above 1 kHz and falls below it (-0.86 dB at 50 Hz,
+      // +0.78 dB at 15 kHz: the 90 % tones stay within full scale beside the pilot).
+      {"tilt",
+       {"--tilt-db-per-octave", "0.2"},
+       {"--response-tolerance", "0.5"},
+       {{"left response -0.8", " dB at 50 Hz outside \u00b10.50 dB"},
+        {"right response -0.8", " dB at 50 Hz outside \u00b10.50 dB"},
+        {"left response -0.6", " dB at 100 Hz outside \u00b10.50 dB"},
+        {"right response -0.6", " dB at 100 Hz outside \u00b10.50 dB"},
+        {"left response +0.6", " dB at 10000 Hz outside \u00b10.50 dB"},
+        {"right response +0.6", " dB at 10000 Hz outside \u00b10.50 dB"},
+        {"left response +0.7", " dB at 15000 Hz outside \u00b10.50 dB"},
+        {"right response +0.7", " dB at 15000 Hz outside \u00b10.50 dB"}}},
+      // y = x + 0.01 x² + 0.005 x³ on each audio channel before the coder.
+      {"non-linearity",
+       {"--a2", "0.01", "--a3", "0.005"},
+       {"--max-thd-n", "0.4"},
+       {{"left THD+N 0.45", " % at 50 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 50 Hz above 0.4 %"},
+        {"left THD+N 0.45", " % at 100 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 100 Hz above 0.4 %"},
+        {"left THD+N 0.45", " % at 400 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 400 Hz above 0.4 %"},
+        {"left THD+N 0.45", " % at 1000 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 1000 Hz above 0.4 %"},
+        {"left THD+N 0.45", " % at 5000 Hz above 0.4 %"},
+        {"right THD+N 0.45", " % at 5000 Hz above 0.4 %"}}},
+      // White noise of 3e-4 RMS (-70 dB of 100 %) in each channel from 0 to 15 kHz.
+      {"noise",
+       {"--noise-rms", "3e-4"},
+       {"--min-snr", "75"},
+       {{"S/N left 73.", " dB below 75 dB"}, {"S/N right 73.", " dB below 75 dB"}}},
+      // 0.5 % of the sum signal on the subcarrier: crosstalk main into sub of 46 dB.
+      {"sum leaking into the subband",
+       {"--leak", "0.005"},
+       {"--min-crosstalk", "50"},
+       {{"crosstalk main into sub 46.", " dB below 50 dB"}}},
+      // 1.5 % of the 38 kHz carrier left: beyond the built-in limit of 1 %.
+      {"carrier left unsuppressed",
+       {"--residue", "0.015"},
+       {},
+       {{"residual 38 kHz carrier 1.5", " % not below 1 %"}}},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> command = {python_exe,
+                                        stereo_chain_script(),
+                                        "proof",
+                                        "--manifest",
+                                        (set_folder() / "set.json").string(),
+                                        "--out",
+                                        (set_folder() / "rec.wav").string()};
+    command.insert(command.end(), c.chain.begin(), c.chain.end());
+    const RunResult played = run(command);
+    ASSERT_EQ(played.exit_status, 0) << played.err;
+    const Json expected = Json::parse(played.out);
+    // Within the built-in limits unless the case says otherwise; then against its own limits.
+    const Json report = check();
+    expect_failures(report, c.limits.empty() ? c.failures : std::vector<NamedFailure>{});
+    if (!c.limits.empty()) expect_failures(check(c.limits), c.failures);
+    const Json* proof = member(report, "proof");
+    ASSERT_TRUE(proof != nullptr && proof->is_object()) << report.dump();
+    EXPECT_EQ(number_at(*proof, "reference_hz"), 1000.0);
+    for (const Json& figures : expected.at("points")) {
+      const double hz = figures.at("frequency_hz").get<double>();
+      SCOPED_TRACE(std::to_string(hz) + " Hz " + figures.at("mode").get<std::string>());
+      const Json* point = point_at(*proof, hz);
+      if (point == nullptr) continue;
+      const bool left = figures.at("mode") == "L";
+      EXPECT_NEAR(number_at(*point, left ? "left_response_db" : "right_response_db"),
+                  figures.at("response_db").get<double>(), response_limit_db);
+      expect_thd_near(*point, left ? "left_thd_n_percent" : "right_thd_n_percent",
+                      figures.at("thd_n").get<double>());
+      expect_thd_near(*point, left ? "left_thd_percent" : "right_thd_percent",
+                      figures.at("thd").get<double>());
+      if (const Json* separation = member(expected, "separation_db")) {
+        EXPECT_NEAR(
+            number_at(*point, left ? "left_to_right_separation_db" : "right_to_left_separation_db"),
+            separation->get<double>(), crosstalk_limit_db);
+      }
+    }
+    if (const Json* crosstalk = member(expected, "crosstalk_main_to_sub_db")) {
+      EXPECT_NEAR(number_at(*proof, "crosstalk_main_to_sub_db"), crosstalk->get<double>(),
+                  crosstalk_limit_db);
+    }
+    if (const Json* residue = member(expected, "subcarrier_residue_percent")) {
+      EXPECT_NEAR(number_at(*proof, "subcarrier_residue_percent"), residue->get<double>(), 0.001);
+      EXPECT_NEAR(number_at(*proof, "subcarrier_suppression_db"),
+                  expected.at("subcarrier_suppression_db").get<double>(), 0.01);
+    }
+    const Json& noise = expected.at("noise");
+    if (!noise.is_null()) {
+      const Json& measured = proof->at("noise");
+      for (const char* side : {"left", "right"}) {
+        EXPECT_NEAR(number_at(measured, (std::string(side) + "_snr_db").c_str()),
+                    noise.at("snr_db").get<double>(), snr_limit_db);
+        EXPECT_NEAR(number_at(measured, (std::string(side) + "_snr_a_db").c_str()),
+                    noise.at("snr_a_db").get<double>(), snr_limit_db);
+      }
+      EXPECT_NEAR(number_at(measured, "mono_snr_db"), noise.at("mono_snr_db").get<double>(),
+                  snr_limit_db);
+      EXPECT_NEAR(number_at(measured, "mono_snr_a_db"), noise.at("mono_snr_a_db").get<double>(),
+                  snr_limit_db);
+    }
+  }
+}
+
+TEST_F(Proof, MpxtonesOwnSetIsCleanAndWithinItsLimits) {
+  std::vector<std::string> command = {python_exe, stereo_chain_script(), "join", "--out",
+                                      (set_folder() / "rec.wav").string()};
+  for (const std::string& file : set_files()) command.push_back(file);
+  const RunResult joined = run(command);
+  ASSERT_EQ(joined.exit_status, 0) << joined.err;
+  const Json report = check();
+  EXPECT_EQ(report.at("verdict"), "pass") << report.at("failures").dump();
+  const Json& proof = report.at("proof");
+  ASSERT_EQ(proof.at("points").size(), 7u);
+  for (const Json& point : proof.at("points")) {
+    SCOPED_TRACE(point.dump());
+    for (const char* key : {"left_response_db", "right_response_db"}) {
+      EXPECT_LT(std::abs(number_at(point, key)), 0.005) << key;  // prints as 0.00 dB
+    }
+    for (const char* key : {"left_to_right_separation_db", "right_to_left_separation_db"}) {
+      EXPECT_GT(number_at(point, key), 100.0) << key;
+    }
+    // The generator's 2π of 6.2831854 turns each tone by 2π·f·1.5e-8 a second, and its one-second
+    // blocks set the phase back each second: 0.012 % at 15 kHz, far above the dither's floor.
+    for (const char* key : {"left_thd_n_percent", "right_thd_n_percent"}) {
+      EXPECT_LT(number_at(point, key), 0.02) << key;
+    }
+  }
+  EXPECT_GT(number_at(proof, "crosstalk_main_to_sub_db"), 100.0);
+  EXPECT_GT(number_at(proof, "crosstalk_sub_to_main_db"), 100.0);
+  EXPECT_NEAR(number_at(proof, "pilot_frequency_hz"), 19000.0, 0.01);
+  EXPECT_NEAR(number_at(proof, "pilot_injection_percent"), 9.0, 0.01);
+  EXPECT_GT(number_at(proof, "subcarrier_suppression_db"), 100.0);
+  const Json& noise = proof.at("noise");
+  for (const char* key : {"left_snr_db", "right_snr_db", "mono_snr_db"}) {
+    EXPECT_GT(number_at(noise, key), 120.0) << key;
+  }
+}
+
+TEST_F(Proof, WithoutThePilotOnlyFileNoiseIsNotMeasured) {
+  std::vector<std::string> command = {python_exe, stereo_chain_script(), "join", "--out",
+                                      (set_folder() / "rec.wav").string()};
+  for (const std::string& file : set_files()) {
+    if (!file.ends_with("MPX_M1000Hz000dBd24bit.wav")) command.push_back(file);
+  }
+  const RunResult joined = run(command);
+  ASSERT_EQ(joined.exit_status, 0) << joined.err;
+  // The manifest names the proof set: the proof is made, its noise left empty, never taken from
+  // the silence between the files.
+  const Json report = check({"--min-snr", "60"});
+  const Json& noise = report.at("proof").at("noise");
+  for (const auto& [key, value] : noise.items()) EXPECT_TRUE(value.is_null()) << key;
+  expect_failures(report, {{"S/N not measured (no pilot-only stretch)", "against 60 dB"}});
+  const RunResult text = run({mpxcheck_exe, (set_folder() / "rec.wav").string()});
+  EXPECT_NE(text.out.find("\nnoise: not measured (no pilot-only stretch"), std::string::npos)
+      << text.out;
+}
+
+// The page of the proof: one file with nothing outside it, and a real browser prints it.
+TEST_F(Proof, ReportPageStandsAloneAndPrints) {
+  std::vector<std::string> command = {python_exe, stereo_chain_script(), "join", "--out",
+                                      (set_folder() / "rec.wav").string()};
+  for (const std::string& file : set_files()) command.push_back(file);
+  ASSERT_EQ(run(command).exit_status, 0);
+  const fs::path page = scratch_->path() / "proof.html";
+  const RunResult checked = run({mpxcheck_exe, (set_folder() / "rec.wav").string(), "--report",
+                                 page.string(), "--max-thd-n", "0.005"});
+  EXPECT_EQ(checked.exit_status, 1) << checked.err;  // THD+N above 0.005 % at 10 and 15 kHz
+  const std::string html = read_file(page);
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>")) << html.substr(0, 80);
+  EXPECT_TRUE(html.ends_with("</html>\n"));
+  // Self-contained: no script, nothing loaded from elsewhere.
+  for (const char* outside : {"<script", "src=", "href=", "url(", "@import"}) {
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+  }
+  // The parts of the page: the table's limits marked, the plots inline, the set's digests.
+  EXPECT_NE(html.find("@page"), std::string::npos);
+  EXPECT_NE(html.find("\u2713"), std::string::npos);  // within its limit
+  EXPECT_NE(html.find("\u2717"), std::string::npos);  // outside it
+  std::size_t svgs = 0;
+  for (std::size_t at = html.find("<svg"); at != std::string::npos;
+       at = html.find("<svg", at + 1)) {
+    ++svgs;
+  }
+  EXPECT_EQ(svgs, 4u);  // response, THD+N, separation, the reference tone's spectrum
+  EXPECT_NE(html.find("class=\"fail\">0.01"), std::string::npos);
+  const Json manifest = Json::parse(read_file(set_folder() / "set.json"));
+  for (const Json& entry : manifest.at("files")) {
+    EXPECT_NE(html.find(entry.at("sha256").get<std::string>()), std::string::npos);
+  }
+  const std::string chromium = MPXCHECK_CHROMIUM;
+  if (chromium.empty()) GTEST_SKIP() << "no chromium: the page is not printed in a browser";
+  const fs::path pdf = scratch_->path() / "proof.pdf";
+  const RunResult printed =
+      run({chromium, "--headless", "--no-sandbox", "--disable-gpu", "--no-pdf-header-footer",
+           "--print-to-pdf=" + pdf.string(), "file://" + page.string()});
+  EXPECT_EQ(printed.exit_status, 0) << printed.err;
+  const std::string document = read_file(pdf);
+  EXPECT_TRUE(document.starts_with("%PDF-")) << document.substr(0, 16);
+  EXPECT_GT(document.size(), 10000u);
+}
+
+TEST_F(Proof, ReportThatWouldOverwriteAnInputIsRefused) {
+  const fs::path input = set_folder() / "MPX_L1000Hz090dBd24bit.wav";
+  const std::string before = read_file(input);
+  const RunResult refused = run({mpxcheck_exe, input.string(), "--report", input.string()});
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_NE(refused.err.find("is an input file; the plot would overwrite it"), std::string::npos)
+      << refused.err;
+  EXPECT_EQ(read_file(input), before);
+}
+
+}  // namespace
+
+}  // namespace mpxcheck
