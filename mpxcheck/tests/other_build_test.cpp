@@ -297,8 +297,12 @@ TEST_F(OtherBuildTest, SameRefusals) {
 TEST_F(OtherBuildTest, SameLinesFromAPipe) {
   signal(SIGPIPE, SIG_IGN);  // a refusal closes the pipe before all is written
   const fs::path file = scratch / "tone.wav";
-  ASSERT_TRUE(
-      make_test_file(file, {"--seconds", "3", "--lead-in", "0", "--lead-out", "0"}, scratch));
+  // A chain's real errors (subcarrier turned, difference weak, carrier left over), so that each
+  // figure of the summary is one of a real signal, not the rounding residue of a perfect one.
+  ASSERT_TRUE(make_test_file(file,
+                             {"--seconds", "3", "--lead-in", "0", "--lead-out", "0", "--phase-deg",
+                              "2", "--diff-gain", "0.98", "--residual", "0.001"},
+                             scratch));
   std::string wav = mpx::testing::read_file(file);
   // No length in the header, as a recorder writing into a pipe leaves it.
   for (const std::size_t offset : {std::size_t{4}, std::size_t{40}})
