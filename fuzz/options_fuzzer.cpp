@@ -1,7 +1,8 @@
 // Feeds arbitrary command lines (words split at NUL bytes) to both option parsers, mpxcheck's and
 // mpxset's. Whatever the words, a refusal is one line that names the option or word it refused
-// (or says what the whole command lacks), and what is accepted stays within the documented
-// ranges: every number finite and inside its option's limits, every file name given.
+// (or says what the whole command lacks, or that standard input is read alone), and what is
+// accepted stays within the documented ranges: every number finite and inside its option's limits,
+// every file name given.
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -35,7 +36,8 @@ bool names_a_word(const std::string& message, const std::vector<std::string>& wo
     }
   }
   return message == "no input file given" ||
-         fuzz::starts_with(message, "--settings and --manifest both name");
+         fuzz::starts_with(message, "--settings and --manifest both name") ||
+         fuzz::starts_with(message, "standard input ('-') is read alone");
 }
 
 void check_mpxcheck(const std::vector<std::string>& words) {
@@ -54,6 +56,7 @@ void check_mpxcheck(const std::vector<std::string>& words) {
   require(within(options.power_limit_dbr, -100, 100));
   require(within(options.min_separation_db, 0, 200));
   require(within(options.reference_hz, 0.001, 100000));
+  require(within(options.duration_s, 0.001, 1e9));
   for (const auto* path :
        {&options.plot_path, &options.plot_power_path, &options.separation_plot_path,
         &options.settings_path, &options.manifest_path}) {
