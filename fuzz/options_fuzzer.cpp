@@ -62,7 +62,8 @@ void check_mpxcheck(const std::vector<std::string>& words) {
         &options.settings_path, &options.manifest_path}) {
     require(!*path || !(*path)->empty());
   }
-  require(!(options.settings_path && options.manifest_path));
+  // --help and --version print and end before the command is checked as a whole.
+  require(options.help || options.version || !(options.settings_path && options.manifest_path));
 }
 
 void check_mpxset(const std::vector<std::string>& words) {
