@@ -169,8 +169,16 @@ ProcessResult finish_process(const RunningProcess& process, int* signal) {
 
 ProcessResult run_process(const std::vector<std::string>& command, const std::string& input,
                           const fs::path& working_dir, const ProcessOptions& options) {
-  ScratchDir io;
-  return finish_process(start_process(command, input, working_dir, io, options));
+  ProcessResult result;
+  // Wine's client now and then loses its connection to the wine server while a program starts
+  // or ends ("wine client error:0: recvmsg: Connection reset by peer"), and the program dies
+  // without having run. That is Wine's fault, not the program's: such a run is made once more.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ScratchDir io;
+    result = finish_process(start_process(command, input, working_dir, io, options));
+    if (result.err.find("wine client error:") == std::string::npos) break;
+  }
+  return result;
 }
 
 ProgramUnderTest program_under_test() {
