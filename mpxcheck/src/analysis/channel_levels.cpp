@@ -39,10 +39,8 @@ void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) 
       second_sum += square;
       largest = std::max(largest, magnitude);
       over += magnitude > thresholds_.overdeviation_magnitude ? 1 : 0;
-      // A run counts once it is long enough, then with every further sample.
       const bool at_rail = magnitude >= thresholds_.rail_low && magnitude <= thresholds_.rail_high;
-      rail_run = at_rail ? rail_run + 1 : 0;
-      clipped += rail_run == clip_run_samples ? clip_run_samples : (rail_run > clip_run_samples);
+      clipped += clipped_by_next_sample(rail_run, at_rail);
     }
     rail_run_ = rail_run;
     levels_.samples_clipped += clipped;

@@ -17,6 +17,14 @@ namespace mpxcheck {
 // run of at least clip_run_samples at the rails count as clipped.
 inline constexpr std::size_t clip_run_samples = 3;
 
+// The samples that become clipped with one more sample, given how many samples in a row were at
+// the rails before it (`rail_run`, updated): a run counts once it is long enough, then with every
+// further sample.
+inline std::uint64_t clipped_by_next_sample(std::size_t& rail_run, bool at_rail) {
+  rail_run = at_rail ? rail_run + 1 : 0;
+  return rail_run == clip_run_samples ? clip_run_samples : (rail_run > clip_run_samples);
+}
+
 // What one pass counts besides the level: samples above the overdeviation limit (75 kHz of
 // deviation, as a magnitude of full scale), and samples at the rails of the file's format, whose
 // magnitude lies between rail_low and rail_high.
