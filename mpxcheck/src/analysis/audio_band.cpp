@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "analysis/hann_window.h"
 #include "analysis/spectrum.h"
+#include "analysis/turn_table.h"
 #include "analysis/windowed_span.h"
 
 namespace mpxcheck {
@@ -54,11 +56,21 @@ DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_
   DecodedAudio audio;
   audio.left.resize(composite.size());
   audio.right.resize(composite.size());
-  for (std::size_t i = 0; i < composite.size(); ++i) {
-    const double angle = step * (static_cast<double>(i) - span.middle_index) + 2.0 * pilot_phase;
-    const double difference = composite[i] * 2.0 * std::sin(angle);
-    audio.left[i] = composite[i] + difference;
-    audio.right[i] = composite[i] - difference;
+  const TurnTable turns = make_turn_table(step);
+  for (std::size_t start = 0; start < composite.size(); start += turn_block) {
+    const double angle =
+        step * (static_cast<double>(start) - span.middle_index) + 2.0 * pilot_phase;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const std::size_t count = std::min(turn_block, composite.size() - start);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t i = start + k;
+      // 2·sin(angle + k·step), the regenerated 38 kHz carrier
+      const double carrier = 2.0 * (s * turns.cos[k] + c * turns.sin[k]);
+      const double difference = composite[i] * carrier;
+      audio.left[i] = composite[i] + difference;
+      audio.right[i] = composite[i] - difference;
+    }
   }
   remove_mean(audio.left);
   remove_mean(audio.right);
@@ -78,11 +90,10 @@ PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate
   std::unique_ptr<fftw_plan_s, FftwPlanDestroy> plan(fftw_plan_dft_r2c_1d(
       static_cast<int>(n), input.get(), output.get(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT));
   double window_power = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double w = hann_weight(i, n);
+  for_each_hann_weight(n, [&](std::size_t i, double w) {
     window_power += w * w;
     input.get()[i] = samples[skip + i] * w;
-  }
+  });
   fftw_execute(plan.get());
   // One-sided: every bin but 0 Hz and Nyquist stands for its negative twin too.
   const double scale = 2.0 / (static_cast<double>(n) * window_power);

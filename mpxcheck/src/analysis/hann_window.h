@@ -1,18 +1,36 @@
 // The one window both the spectrum and the single-frequency phasors use, so their levels agree.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
 
+#include "analysis/turn_table.h"
+
 namespace mpxcheck {
 
-// Weight of sample i of n under a Hann window, sin²(π (i + ½) / n): symmetric about the middle
-// of the stretch, never exactly zero at its ends, so every sample counts.
-inline double hann_weight(std::size_t i, std::size_t n) {
-  const double s =
-      std::sin(std::numbers::pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
-  return s * s;
+// Calls visit(i, w) for every sample i of n, in order, with w its weight under a Hann window,
+// sin²(π (i + ½) / n) = (1 - cos(2π (i + ½) / n)) / 2: symmetric about the middle of the
+// stretch, never exactly zero at its ends, so every sample counts. The cosine comes from a table
+// of turns (a sine per sample took longer than the measurements that use the window).
+template <typename Visit>
+void for_each_hann_weight(std::size_t n, Visit visit) {
+  const double step = 2.0 * std::numbers::pi / static_cast<double>(n);
+  const TurnTable turns = make_turn_table(step);
+  for (std::size_t start = 0; start < n; start += turn_block) {
+    const double angle = step * (static_cast<double>(start) + 0.5);
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const std::size_t count = std::min(turn_block, n - start);
+    for (std::size_t k = 0; k < count; ++k) {
+      // cos(angle + k·step)
+      visit(start + k, 0.5 - 0.5 * (c * turns.cos[k] - s * turns.sin[k]));
+    }
+  }
 }
+
+// The sum of the n weights: exactly n/2 for n ≥ 2, since the cosines sum to zero.
+inline double hann_sum(std::size_t n) { return n >= 2 ? 0.5 * static_cast<double>(n) : 1.0 * n; }
 
 }  // namespace mpxcheck

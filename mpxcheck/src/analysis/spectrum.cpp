@@ -59,10 +59,10 @@ Spectrum averaged_spectrum(std::span<const double> samples, double sample_rate_h
 
   std::vector<double> window(n);
   double window_sum = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    window[i] = hann_weight(i, n);
-    window_sum += window[i];
-  }
+  for_each_hann_weight(n, [&](std::size_t i, double w) {
+    window[i] = w;
+    window_sum += w;
+  });
 
   require_fft_memory(n);
   std::unique_ptr<double, FftwFree> input(fftw_alloc_real(n));

@@ -19,6 +19,7 @@
 #include "main/live_run.h"
 #include "main/options.h"
 #include "main/proof_run.h"
+#include "os/memory_reuse.h"
 #include "os/standard_output.h"
 #include "os/utf8_path.h"
 #include "reading/played_settings.h"
@@ -264,6 +265,7 @@ int start(const std::vector<std::string>& arguments) {
   // A write past the file-size limit (ulimit -f) then fails with its reason instead of killing us.
   std::signal(SIGXFSZ, SIG_IGN);
 #endif
+  keep_freed_memory();
   // Any failure we did not foresee (a file system error, memory running out) still ends in one
   // line and exit status 2, never in std::terminate.
   try {

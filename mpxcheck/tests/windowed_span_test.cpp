@@ -1,0 +1,122 @@
+#include "analysis/windowed_span.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "analysis/hann_window.h"
+
+namespace mpxcheck {
+
+namespace {
+
+constexpr double rate_hz = 192000;
+constexpr double pi = std::numbers::pi;
+
+// A sum of cosines a·cos(2π f t + θ), t in seconds from the middle of the n samples.
+struct Cosine {
+  double frequency_hz = 0;
+  double amplitude = 0;
+  double phase_rad = 0;
+};
+
+std::vector<double> cosines(std::size_t n, const std::vector<Cosine>& parts) {
+  std::vector<double> out(n);
+  const double middle = 0.5 * static_cast<double>(n - 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = (static_cast<double>(i) - middle) / rate_hz;
+    for (const Cosine& c : parts) {
+      out[i] += c.amplitude * std::cos(2 * pi * c.frequency_hz * t + c.phase_rad);
+    }
+  }
+  return out;
+}
+
+TEST(WindowedSpanTest, HannWeightsAreTheWindow) {
+  // Lengths around the table's block, odd ones, and the shortest.
+  for (const std::size_t n : {1, 2, 3, 511, 512, 513, 1025, 48007}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    std::size_t next = 0;
+    double largest_error = 0;
+    double sum = 0;
+    for_each_hann_weight(n, [&](std::size_t i, double w) {
+      ASSERT_EQ(i, next++);
+      const double s = std::sin(pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+      largest_error = std::max(largest_error, std::abs(w - s * s));
+      sum += w;
+    });
+    EXPECT_EQ(next, n);
+    EXPECT_LT(largest_error, 1e-14);
+    EXPECT_NEAR(hann_sum(n), sum, 1e-12 * sum);
+  }
+}
+
+TEST(WindowedSpanTest, PhasorOfACosineIsItsAmplitudeAndPhase) {
+  struct Case {
+    std::string name;
+    std::size_t samples;
+    Cosine tone;
+  };
+  const std::vector<Case> cases = {
+      // A tone on a bin of a one-second stretch.
+      {"tone_on_a_bin", 192000, {1000.0, 0.9, 0.3}},
+      // The pilot over four seconds, between bins, as a sine.
+      {"pilot_between_bins", 768000, {19000.0123, 0.09, -0.5 * pi}},
+      // A sideband of the subcarrier over a quarter second.
+      {"sideband_short_stretch", 48000, {37123.4, 0.25, 2.9}},
+      // A length that fills neither the last block nor the last group of partial sums.
+      {"odd_length", 192001, {15000.0, 0.45, -2.0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WindowedSpan span = make_windowed_span(cosines(c.samples, {c.tone}), rate_hz);
+    const std::complex<double> phasor = phasor_at(span, c.tone.frequency_hz);
+    const std::complex<double> expected = std::polar(c.tone.amplitude, c.tone.phase_rad);
+    EXPECT_LT(std::abs(phasor - expected), 1e-9 * c.tone.amplitude)
+        << "got " << std::abs(phasor) << " at " << std::arg(phasor) << " rad";
+  }
+}
+
+TEST(WindowedSpanTest, RefinedFrequencyIsTheTones) {
+  const std::vector<LineOffset> tone_line = {{0.0, 1.0}};
+  // The tone itself and its two sidebands around a 38 kHz subcarrier.
+  const std::vector<LineOffset> with_sidebands = {{0.0, 1.0}, {38000.0, -1.0}, {38000.0, 1.0}};
+  struct Case {
+    std::string name;
+    std::vector<Cosine> signal;
+    double estimate_hz;
+    std::vector<LineOffset> lines;
+    double expected_hz;
+  };
+  const std::vector<Case> cases = {
+      // A tone off any bin, the estimate 2 Hz away (an FFT bin of a short stretch).
+      {"tone_from_two_hz_away", {{997.6543, 0.9, 0.4}}, 999.6543, tone_line, 997.6543},
+      // The pilot of a recorder a little fast, beside a tone 9 kHz away.
+      {"pilot_beside_a_tone",
+       {{19000.0456, 0.09, 1.0}, {10000.0, 0.8, 0.0}},
+       18999.0,
+       tone_line,
+       19000.0456},
+      // A left tone: half in the main channel, half in the sidebands, found by all three lines.
+      {"tone_and_sidebands",
+       {{1234.5678, 0.45, 0.2},
+        {38000.0 - 1234.5678, 0.225, 1.1},
+        {38000.0 + 1234.5678, 0.225, -0.7}},
+       1235.9,
+       with_sidebands,
+       1234.5678},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<double> samples = cosines(768000, c.signal);
+    EXPECT_NEAR(refine_frequency(samples, rate_hz, c.estimate_hz, c.lines), c.expected_hz, 1e-5);
+  }
+}
+
+}  // namespace
+
+}  // namespace mpxcheck
