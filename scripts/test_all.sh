@@ -21,7 +21,7 @@ cmake --preset asan -DMPXTONE_WERROR=ON
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
 
-# Every reader of outside input has a target; each runs FUZZ_SECONDS (default 30 s, about three
+# Every reader of outside input has a target; each runs FUZZ_SECONDS (default 30 s, about four
 # minutes in all) from its seed inputs in fuzz/corpus (the dialogue's) or fuzz/seeds/<target>.
 fuzz_seconds=${FUZZ_SECONDS:-30}
 echo "== fuzzing every reader of outside input, ${fuzz_seconds} s each"
@@ -29,8 +29,8 @@ cmake --preset fuzz -DMPXTONE_WERROR=ON
 cmake --build --preset fuzz -j "$jobs"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-for target in input_fuzzer manifest_fuzzer played_settings_fuzzer riff_fuzzer set_file_fuzzer \
-  options_fuzzer; do
+for target in input_fuzzer manifest_fuzzer played_settings_fuzzer riff_fuzzer wav_stream_fuzzer \
+  set_file_fuzzer options_fuzzer; do
   mkdir -p "$corpus/$target"
   if [ "$target" = input_fuzzer ]; then
     cp fuzz/corpus/* "$corpus/$target"/
