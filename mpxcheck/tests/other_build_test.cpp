@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -88,18 +89,23 @@ RunResult as_the_program_wrote_it(RunResult result) {
   return result;
 }
 
-// Figures are printed to nine significant digits, and a figure of a real signal prints the same
-// on both systems. A figure that is zero but for the rounding of double arithmetic -- the
-// subcarrier phase error or residual carrier of a perfect file, some 1e-7 of a degree or a
-// percent -- is made of last-bit differences, and the two systems' maths libraries (glibc's and
-// Windows') round sin, cos, atan2, hypot, log10 and pow differently in the last bit. Such a
-// figure agrees to within 1e-12 of its unit; the text report, which prints them as 0.000, is
-// the same byte for byte.
-constexpr double rounding_floor = 1e-12;
+// Figures are printed to nine significant digits. The two systems' maths libraries (glibc's and
+// Windows') round sin, cos, atan2, hypot, log10 and pow differently in the last bit, and a
+// measurement sums many of them: a figure of a real signal agrees to far better than its ninth
+// digit, but one that lies near a rounding boundary of that digit can print one unit apart. A
+// figure that is zero but for that rounding -- the subcarrier phase error or difference-path turn
+// of a perfect file, some 1e-7 to 1e-9 of a degree or a percent -- is made of last-bit differences
+// and agrees only to within about 1e-11 of its unit; so does a figure built on one, such as the
+// best separation left by the correction of a perfect file (169 dB). The text report, which prints
+// every figure to the digits that mean something, is compared byte for byte.
+constexpr double rounding_floor = 1e-9;
+constexpr double ninth_digit_ratio = 1e-8;  // one unit of the ninth significant digit, at most
 
 bool same_figure(const std::optional<double>& a, const std::optional<double>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
-  return *a == *b || std::abs(*a - *b) <= rounding_floor;
+  const double difference = std::abs(*a - *b);
+  return *a == *b || difference <= rounding_floor ||
+         difference <= ninth_digit_ratio * std::max(std::abs(*a), std::abs(*b));
 }
 
 // Raw JSON text of an array or object (the tones, the correction, the power series): the same
