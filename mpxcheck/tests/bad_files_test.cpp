@@ -183,7 +183,8 @@ TEST(BadFileTest, OutOfMemoryNamesTheFile) {
   const auto file = scratch / "left.wav";
   ASSERT_TRUE(make_test_file(file, {}, scratch));
   constexpr int lowest_kib = 8 * 1024;
-  constexpr int highest_kib = 48 * 1024;
+  // Up to room for a second thread's stack (8 MiB of address space) beside the analysis.
+  constexpr int highest_kib = 64 * 1024;
   constexpr int step_kib = 1024;
   int out_of_memory = 0;
   int finished = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/frequency_search.h"
 #include "analysis/hann_window.h"
 
 namespace mpxcheck {
@@ -108,6 +109,13 @@ TEST(WindowedSpanTest, RefinedFrequencyIsTheTones) {
         {38000.0 + 1234.5678, 0.225, -0.7}},
        1235.9,
        with_sidebands,
+       1234.5678},
+      // A tone 60 dB below a pilot: the search sees the whole stretch's weight, not only the
+      // tone's, so the weak line must still be found as exactly.
+      {"weak_tone_beside_the_pilot",
+       {{19000.0, 0.9, 0.0}, {1234.5678, 0.0009, 0.5}},
+       1236.0,
+       tone_line,
        1234.5678},
   };
   for (const Case& c : cases) {

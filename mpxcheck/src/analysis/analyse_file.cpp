@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 
 #include "analysis/audio_band.h"
 #include "analysis/broadcast.h"
 #include "analysis/channel_layout.h"
 #include "analysis/level_scan.h"
 #include "check_error.h"
+#include "os/parallel_jobs.h"
 #include "os/utf8_path.h"
 #include "reading/sound_file.h"
 #include "text_format.h"
@@ -61,17 +63,15 @@ void count_from_file_start(Analysis& analysis, std::size_t first_frame) {
   if (analysis.mpx_power) analysis.mpx_power->max_start_s += offset_s;
 }
 
-// The distortion of each tone that decodes in one channel, in that channel.
-void measure_distortions(std::vector<ToneStretch>& tones, double rate, std::size_t channel,
-                         const StretchReader& read) {
-  for (ToneStretch& tone : tones) {
-    const MultiplexMeasurement& m = tone.measurement;
-    if (tone.driven != Driven::left && tone.driven != Driven::right) continue;
-    if (!m.pilot_frequency_hz || !m.tone_frequency_hz) continue;
-    const DecodedAudio audio = decode_audio(read(channel, m.analysed), rate, *m.pilot_frequency_hz);
-    tone.distortion = measure_distortion(tone.driven == Driven::left ? audio.left : audio.right,
-                                         rate, *m.tone_frequency_hz);
-  }
+// The distortion of a tone that decodes in one channel, in that channel.
+void measure_distortion_of(ToneStretch& tone, double rate, std::size_t channel,
+                           const StretchReader& read) {
+  const MultiplexMeasurement& m = tone.measurement;
+  if (tone.driven != Driven::left && tone.driven != Driven::right) return;
+  if (!m.pilot_frequency_hz || !m.tone_frequency_hz) return;
+  const DecodedAudio audio = decode_audio(read(channel, m.analysed), rate, *m.pilot_frequency_hz);
+  tone.distortion = measure_distortion(tone.driven == Driven::left ? audio.left : audio.right, rate,
+                                       *m.tone_frequency_hz);
 }
 
 }  // namespace
@@ -99,8 +99,11 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
   const std::vector<ChannelLevels> levels =
       scan_levels(file, maximum_deviation_khz / request.full_deviation_khz);
   const double rate = format.sample_rate_hz;
-  const StretchReader read = [&file](std::size_t channel, SampleSpan span) {
+  // Stretches are measured side by side; the file is read by one at a time.
+  std::mutex file_lock;
+  const StretchReader read = [&file, &file_lock](std::size_t channel, SampleSpan span) {
     const std::array<std::size_t, 1> one = {channel};
+    const std::lock_guard<std::mutex> guard(file_lock);
     return std::move(file.read_stretch(one, span).front());
   };
   const ChannelLayout layout = find_layout(levels, rate, read, request.channel);
@@ -125,9 +128,16 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
         analyse_multiplex(read(channel, analysed), rate, channel, analysed, levels[channel].peak);
     analysis.tones = survey_tones(levels[channel], rate, channel, read, analysis.file_name,
                                   request.gapless_parts);
-    measure_distortions(analysis.tones, rate, channel, read);
-    analysis.noise =
-        measure_noise(levels[channel], rate, channel, read, analysis.tones, request.deemphasis_us);
+    // The noise, side by side with the distortion of each tone.
+    const std::size_t tone_count = analysis.tones.size();
+    run_jobs(tone_count + 1, [&](std::size_t job) {
+      if (job < tone_count) {
+        measure_distortion_of(analysis.tones[job], rate, channel, read);
+      } else {
+        analysis.noise = measure_noise(levels[channel], rate, channel, read, analysis.tones,
+                                       request.deemphasis_us);
+      }
+    });
     if (analysis.noise) analysis.noise->file = analysis.file_name;
     analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
                                            request.full_deviation_khz);

@@ -1,7 +1,5 @@
 #include "analysis/audio_band.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -9,6 +7,7 @@
 #include <numbers>
 
 #include "analysis/hann_window.h"
+#include "analysis/real_fft.h"
 #include "analysis/spectrum.h"
 #include "analysis/turn_table.h"
 #include "analysis/windowed_span.h"
@@ -16,13 +15,6 @@
 namespace mpxcheck {
 
 namespace {
-
-struct FftwFree {
-  void operator()(void* memory) const { fftw_free(memory); }
-};
-struct FftwPlanDestroy {
-  void operator()(fftw_plan_s* plan) const { fftw_destroy_plan(plan); }
-};
 
 // The largest length up to n whose only prime factors are 2, 3 and 5, which FFTW transforms
 // fastest; a stretch a few samples shorter measures the same.
@@ -84,25 +76,19 @@ PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate
   const std::size_t skip = (samples.size() - n) / 2;  // the middle n samples
   const std::size_t bins = n / 2 + 1;
   spectrum.bin_hz = sample_rate_hz / static_cast<double>(n);
-  require_fft_memory(n);
-  std::unique_ptr<double, FftwFree> input(fftw_alloc_real(n));
-  std::unique_ptr<fftw_complex, FftwFree> output(fftw_alloc_complex(bins));
-  std::unique_ptr<fftw_plan_s, FftwPlanDestroy> plan(fftw_plan_dft_r2c_1d(
-      static_cast<int>(n), input.get(), output.get(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT));
+  RealFft fft(n);
+  const std::span<double> input = fft.input();
   double window_power = 0;
   for_each_hann_weight(n, [&](std::size_t i, double w) {
     window_power += w * w;
-    input.get()[i] = samples[skip + i] * w;
+    input[i] = samples[skip + i] * w;
   });
-  fftw_execute(plan.get());
+  fft.execute();
   // One-sided: every bin but 0 Hz and Nyquist stands for its negative twin too.
   const double scale = 2.0 / (static_cast<double>(n) * window_power);
+  const std::span<const std::complex<double>> output = fft.output();
   spectrum.power.resize(bins);
-  for (std::size_t k = 0; k < bins; ++k) {
-    const double re = output.get()[k][0];
-    const double im = output.get()[k][1];
-    spectrum.power[k] = (re * re + im * im) * scale;
-  }
+  for (std::size_t k = 0; k < bins; ++k) spectrum.power[k] = std::norm(output[k]) * scale;
   return spectrum;
 }
 

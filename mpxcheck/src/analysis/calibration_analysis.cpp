@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "analysis/broadcast.h"
+#include "analysis/frequency_search.h"
 #include "analysis/windowed_span.h"
 #include "check_error.h"
 

@@ -1,9 +1,52 @@
 #include "analysis/channel_levels.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace mpxcheck {
+
+namespace {
+
+// Partial sums kept apart, so that the additions do not wait for one another.
+constexpr std::size_t lanes = 4;
+
+struct RunSums {
+  double energy = 0;  // sum of squares
+  double largest = 0;
+  std::uint64_t over = 0;     // above the overdeviation magnitude
+  std::uint64_t at_rail = 0;  // between the rails, in runs or not
+};
+
+RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
+                const LevelThresholds& thresholds) {
+  std::array<double, lanes> energy{};
+  std::array<double, lanes> largest{};
+  std::array<std::uint64_t, lanes> over{};
+  std::array<std::uint64_t, lanes> at_rail{};
+  const auto add = [&](std::size_t lane, double value) {
+    const double magnitude = std::abs(value);
+    energy[lane] += value * value;
+    largest[lane] = std::max(largest[lane], magnitude);
+    over[lane] += magnitude > thresholds.overdeviation_magnitude ? 1 : 0;
+    at_rail[lane] += magnitude >= thresholds.rail_low && magnitude <= thresholds.rail_high ? 1 : 0;
+  };
+  const std::size_t whole = run - run % lanes;
+  for (std::size_t i = 0; i < whole; i += lanes) {
+    for (std::size_t l = 0; l < lanes; ++l) add(l, sample[(i + l) * stride]);
+  }
+  for (std::size_t i = whole; i < run; ++i) add(0, sample[i * stride]);
+  RunSums sums;
+  for (std::size_t l = 0; l < lanes; ++l) {
+    sums.energy += energy[l];
+    sums.largest = std::max(sums.largest, largest[l]);
+    sums.over += over[l];
+    sums.at_rail += at_rail[l];
+  }
+  return sums;
+}
+
+}  // namespace
 
 LevelTracker::LevelTracker(int sample_rate_hz, const LevelThresholds& thresholds)
     : thresholds_(thresholds) {
@@ -25,27 +68,22 @@ void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) 
     // Before the signal starts, the energy goes to the silence block: it opens the first level
     // block if this silence block turns out to be loud.
     double& level_energy = in_signal ? block_energy_ : silence_block_energy_;
-    double level_sum = level_energy;
-    double second_sum = second_energy_;
-    double largest = 0;
-    std::uint64_t over = 0;
-    std::uint64_t clipped = 0;
-    std::size_t rail_run = rail_run_;
-    for (std::size_t i = 0; i < run; ++i) {
-      const double value = sample[i * stride];
-      const double magnitude = std::abs(value);
-      const double square = value * value;
-      level_sum += square;
-      second_sum += square;
-      largest = std::max(largest, magnitude);
-      over += magnitude > thresholds_.overdeviation_magnitude ? 1 : 0;
-      const bool at_rail = magnitude >= thresholds_.rail_low && magnitude <= thresholds_.rail_high;
-      clipped += clipped_by_next_sample(rail_run, at_rail);
+    const RunSums sums = sum_run(sample, run, stride, thresholds_);
+    const double largest = sums.largest;
+    const std::uint64_t over = sums.over;
+    if (sums.at_rail == 0) {
+      rail_run_ = 0;
+    } else {
+      std::uint64_t clipped = 0;
+      for (std::size_t i = 0; i < run; ++i) {
+        const double magnitude = std::abs(sample[i * stride]);
+        clipped += clipped_by_next_sample(
+            rail_run_, magnitude >= thresholds_.rail_low && magnitude <= thresholds_.rail_high);
+      }
+      levels_.samples_clipped += clipped;
     }
-    rail_run_ = rail_run;
-    levels_.samples_clipped += clipped;
-    level_energy = level_sum;
-    second_energy_ = second_sum;
+    level_energy += sums.energy;
+    second_energy_ += sums.energy;
     levels_.peak = std::max(levels_.peak, largest);
     second_peak_ = std::max(second_peak_, largest);
     silence_block_loud_ |= largest >= silence_threshold;

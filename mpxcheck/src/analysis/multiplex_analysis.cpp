@@ -10,6 +10,7 @@
 #include "analysis/broadcast.h"
 #include "analysis/correction.h"
 #include "analysis/pilot_search.h"
+#include "analysis/frequency_search.h"
 #include "analysis/windowed_span.h"
 
 namespace mpxcheck {

@@ -1,23 +1,16 @@
 #include "analysis/spectrum.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 
 #include "analysis/hann_window.h"
+#include "analysis/real_fft.h"
 
 namespace mpxcheck {
 
 namespace {
-
-struct FftwFree {
-  void operator()(void* memory) const { fftw_free(memory); }
-};
-struct FftwPlanDestroy {
-  void operator()(fftw_plan_s* plan) const { fftw_destroy_plan(plan); }
-};
 
 std::size_t bin_of(const Spectrum& spectrum, double frequency_hz) {
   const double bin = std::round(frequency_hz / spectrum.bin_hz);
@@ -64,20 +57,15 @@ Spectrum averaged_spectrum(std::span<const double> samples, double sample_rate_h
     window_sum += w;
   });
 
-  require_fft_memory(n);
-  std::unique_ptr<double, FftwFree> input(fftw_alloc_real(n));
-  std::unique_ptr<fftw_complex, FftwFree> output(fftw_alloc_complex(bins));
-  std::unique_ptr<fftw_plan_s, FftwPlanDestroy> plan(fftw_plan_dft_r2c_1d(
-      static_cast<int>(n), input.get(), output.get(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT));
-
+  RealFft fft(n);
+  const std::span<double> input = fft.input();
+  const std::span<const std::complex<double>> output = fft.output();
   std::vector<double> power(bins, 0.0);  // stays zero for fewer than n samples
   const std::size_t hop = n / 2;
   for (std::size_t start = 0; start + n <= samples.size(); start += hop) {
-    for (std::size_t i = 0; i < n; ++i) input.get()[i] = samples[start + i] * window[i];
-    fftw_execute(plan.get());
-    for (std::size_t k = 0; k < bins; ++k) {
-      power[k] += output.get()[k][0] * output.get()[k][0] + output.get()[k][1] * output.get()[k][1];
-    }
+    for (std::size_t i = 0; i < n; ++i) input[i] = samples[start + i] * window[i];
+    fft.execute();
+    for (std::size_t k = 0; k < bins; ++k) power[k] += std::norm(output[k]);
     ++spectrum.averages;
   }
   spectrum.amplitude.resize(bins);

@@ -1,11 +1,13 @@
 #include "analysis/thd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <vector>
 
 #include "analysis/audio_band.h"
+#include "analysis/turn_table.h"
 #include "analysis/windowed_span.h"
 
 namespace mpxcheck {
@@ -19,8 +21,15 @@ Distortion measure_distortion(std::span<const double> channel, double sample_rat
   const double phase = std::arg(tone);
   const double step = 2.0 * std::numbers::pi * tone_hz / sample_rate_hz;
   std::vector<double> rest(channel.begin(), channel.end());
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    rest[i] -= amplitude * std::cos(step * (static_cast<double>(i) - span.middle_index) + phase);
+  const TurnTable turns = make_turn_table(step);
+  for (std::size_t start = 0; start < rest.size(); start += turn_block) {
+    const double angle = step * (static_cast<double>(start) - span.middle_index) + phase;
+    const double c = amplitude * std::cos(angle);
+    const double s = amplitude * std::sin(angle);
+    const std::size_t count = std::min(turn_block, rest.size() - start);
+    for (std::size_t k = 0; k < count; ++k) {
+      rest[start + k] -= c * turns.cos[k] - s * turns.sin[k];  // a·cos(angle + k·step)
+    }
   }
   const PowerSpectrum spectrum = power_spectrum(rest, sample_rate_hz);
   const double others =

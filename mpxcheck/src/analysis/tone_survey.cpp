@@ -8,6 +8,7 @@
 #include "analysis/signal_span.h"
 #include "analysis/tone_stretches.h"
 #include "check_error.h"
+#include "os/parallel_jobs.h"
 
 namespace mpxcheck {
 
@@ -168,19 +169,25 @@ std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample
     for (ToneStretch& tone : tones) tone.file = file_name;
     if (!tones.empty()) return tones;
   }
-  for (const BlockRange& range : ranges) {
+  // Each stretch is measured on its own, so they are measured side by side.
+  std::vector<std::optional<ToneStretch>> found(ranges.size());
+  run_jobs(ranges.size(), [&](std::size_t r) {
+    const BlockRange& range = ranges[r];
     const SampleSpan stretch{origin + range.first * block, origin + range.last * block};
     const std::optional<SampleSpan> steady =
         find_steady_stretch(energy.subspan(range.first, range.size()), block, stretch);
-    if (!steady) continue;
+    if (!steady) return;
     std::optional<ToneStretch> tone =
         measure_tone(survey, middle_part(*steady, longest_measurement_s, sample_rate_hz));
-    if (!tone) continue;
+    if (!tone) return;
     tone->file = file_name;
     tone->start_s = static_cast<double>(stretch.begin) / sample_rate_hz;
     tone->duration_s = static_cast<double>(stretch.size()) / sample_rate_hz;
     tone->several_tones = ends_differ(survey, stretch, *tone);
-    tones.push_back(std::move(*tone));
+    found[r] = std::move(tone);
+  });
+  for (std::optional<ToneStretch>& tone : found) {
+    if (tone) tones.push_back(std::move(*tone));
   }
   return tones;
 }

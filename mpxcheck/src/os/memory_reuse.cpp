@@ -14,6 +14,9 @@ void keep_freed_memory() {
   // own mappings, and the heap's free top is not handed back below 256 MiB.
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+  // One heap for all threads: the stretches measured side by side take turns with the same freed
+  // buffers, instead of each thread mapping a heap of its own (64 MiB of address space each).
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -88,6 +89,38 @@ void require_readable_file(const std::filesystem::path& path) {
   }
 }
 
+// Integer samples of 16, 24 or 32 bits as doubles, code c of a b-bit format as c / 2^(b-1) (as
+// libsndfile scales them): the codes are moved to the top of a 32-bit integer and scaled by
+// 2^-31, which is exact.
+void integers_to_doubles(const unsigned char* in, std::size_t sample_bytes, std::span<double> out) {
+  constexpr double scale = 1.0 / 2147483648.0;
+  const auto byte = [](const unsigned char* p, unsigned shift) {
+    return static_cast<std::uint32_t>(*p) << shift;
+  };
+  switch (sample_bytes) {
+    case 2:
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char* p = in + 2 * i;
+        out[i] = static_cast<std::int32_t>(byte(p, 16) | byte(p + 1, 24)) * scale;
+      }
+      break;
+    case 3:
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char* p = in + 3 * i;
+        out[i] = static_cast<std::int32_t>(byte(p, 8) | byte(p + 1, 16) | byte(p + 2, 24)) * scale;
+      }
+      break;
+    default:
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        const unsigned char* p = in + 4 * i;
+        out[i] = static_cast<std::int32_t>(byte(p, 0) | byte(p + 1, 8) | byte(p + 2, 16) |
+                                           byte(p + 3, 24)) *
+                 scale;
+      }
+      break;
+  }
+}
+
 // A sample that is not a number (NaN, infinity) has no level; larger finite ones are measured.
 bool all_finite(std::span<const double> samples) {
   constexpr double largest = std::numeric_limits<double>::max();
@@ -125,6 +158,11 @@ SoundFile::SoundFile(const std::filesystem::path& path) {
   format_.channel_count = static_cast<std::size_t>(info.channels);
   format_.frames = static_cast<std::size_t>(info.frames);
   end_frame_ = format_.frames;
+  const int sub = info.format & SF_FORMAT_SUBMASK;
+  if ((sub == SF_FORMAT_PCM_16 || sub == SF_FORMAT_PCM_24 || sub == SF_FORMAT_PCM_32) &&
+      (info.format & SF_FORMAT_ENDMASK) != SF_ENDIAN_BIG) {
+    raw_sample_bytes_ = static_cast<std::size_t>(format_.integer_bits / 8);
+  }
 }
 
 SoundFile::~SoundFile() = default;
@@ -147,6 +185,20 @@ std::size_t SoundFile::read(std::span<double> interleaved) {
   const auto wanted =
       static_cast<sf_count_t>(std::min(interleaved.size() / format_.channel_count,
                                        end_frame_ > position_ ? end_frame_ - position_ : 0));
+  if (raw_sample_bytes_ > 0) {
+    const std::size_t frame_bytes = raw_sample_bytes_ * format_.channel_count;
+    raw_.resize(static_cast<std::size_t>(wanted) * frame_bytes);
+    const sf_count_t got =
+        sf_read_raw(file_.get(), raw_.data(), static_cast<sf_count_t>(raw_.size()));
+    if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
+      throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(file_.get()));
+    }
+    const std::size_t frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) / frame_bytes;
+    integers_to_doubles(raw_.data(), raw_sample_bytes_,
+                        interleaved.first(frames * format_.channel_count));
+    position_ += frames;
+    return frames;
+  }
   const sf_count_t got = sf_readf_double(file_.get(), interleaved.data(), wanted);
   if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
     throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(file_.get()));

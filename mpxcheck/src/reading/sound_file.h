@@ -71,6 +71,10 @@ class SoundFile {
   std::size_t first_frame_ = 0;  // of the part read, in the whole file
   std::size_t end_frame_ = 0;    // one past its last frame
   std::size_t position_ = 0;     // the next frame read()
+  // Integer samples are read as bytes and converted here, much faster than the library does;
+  // 0 for the formats it converts (8-bit, float).
+  std::size_t raw_sample_bytes_ = 0;
+  std::vector<unsigned char> raw_;
 };
 
 }  // namespace mpxcheck

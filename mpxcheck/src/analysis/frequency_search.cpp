@@ -1,0 +1,152 @@
+#include "analysis/frequency_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "analysis/maximise.h"
+#include "analysis/windowed_span.h"
+
+namespace mpxcheck {
+
+namespace {
+
+using Phasor = std::complex<double>;
+
+constexpr double first_stretch_s = 0.25;
+constexpr std::size_t stretch_growth = 4;
+// Each shorter stretch only has to bring the estimate well within a bin of the next one, which
+// is stretch_growth times narrower; the whole stretch's maximum is found to a small fraction of a
+// millihertz.
+constexpr double passing_tolerance_bins = 0.01;
+constexpr double final_tolerance_bins = 1e-4;
+static_assert(passing_tolerance_bins * stretch_growth < 0.1);
+
+// The searches look at most one bin from where they start, a turn of 2π / n radians a sample for
+// a stretch of n samples. Blocks are kept short enough that this turns a block's end against its
+// middle by at most this many radians, so that the neglected term of the block's expansion,
+// (δu)³ / 6, stays below 1.1e-8 of the stretch's weight.
+constexpr double largest_block_turn_rad = 4e-3;
+constexpr std::size_t lanes = 4;
+
+// A windowed stretch turned down by a fixed frequency ω0 and summed in blocks, keeping three
+// moments of each block: with u a sample's distance from its block's middle and z the turned
+// samples, Σz, Σu·z and Σu²·z. Near ω0, e^(-jδu) ≈ 1 - jδu - δ²u²/2 within a block, so the
+// stretch's phasor at ω0 + δ costs a few operations per block instead of one per sample: a
+// search evaluates it many times for the price of a pass or two over the samples.
+struct TurnedBlocks {
+  std::vector<std::array<Phasor, 3>> moments;  // per block, each turned to the stretch's middle
+  std::size_t block = 0;                       // samples per block
+  double first_middle = 0;  // the first block's middle, in samples after the stretch's middle
+  double scale = 0;         // 2 / the window's sum, as phasor_at
+};
+
+TurnedBlocks turn_down(const WindowedSpan& span, double step, std::size_t block) {
+  TurnedBlocks turned;
+  turned.block = block;
+  const double half = 0.5 * static_cast<double>(block - 1);
+  turned.first_middle = half - span.middle_index;
+  turned.scale = 2.0 / span.window_sum;
+  std::vector<double> cos(block);
+  std::vector<double> sin(block);
+  std::vector<double> u(block);
+  for (std::size_t k = 0; k < block; ++k) {
+    const double angle = step * static_cast<double>(k);
+    cos[k] = std::cos(angle);
+    sin[k] = std::sin(angle);
+    u[k] = static_cast<double>(k) - half;
+  }
+  const double* weighted = span.weighted.data();
+  const std::size_t n = span.weighted.size();
+  for (std::size_t start = 0; start < n; start += block) {
+    const std::size_t count = std::min(block, n - start);
+    const double* y = weighted + start;
+    // Six sums, re and im of the three moments, each kept in lanes.
+    std::array<std::array<double, lanes>, 6> part{};
+    const std::size_t whole = count - count % lanes;
+    const auto add = [&](std::size_t lane, std::size_t k) {
+      const double re = y[k] * cos[k];
+      const double im = -y[k] * sin[k];
+      const double u_re = u[k] * re;
+      const double u_im = u[k] * im;
+      part[0][lane] += re;
+      part[1][lane] += im;
+      part[2][lane] += u_re;
+      part[3][lane] += u_im;
+      part[4][lane] += u[k] * u_re;
+      part[5][lane] += u[k] * u_im;
+    };
+    for (std::size_t k = 0; k < whole; k += lanes) {
+      for (std::size_t l = 0; l < lanes; ++l) add(l, k + l);
+    }
+    for (std::size_t k = whole; k < count; ++k) add(0, k);
+    std::array<double, 6> sum{};
+    for (std::size_t s = 0; s < 6; ++s) {
+      for (std::size_t l = 0; l < lanes; ++l) sum[s] += part[s][l];
+    }
+    const Phasor to_middle =
+        std::polar(1.0, -step * (static_cast<double>(start) - span.middle_index));
+    turned.moments.push_back({to_middle * Phasor(sum[0], sum[1]),
+                              to_middle * Phasor(sum[2], sum[3]),
+                              to_middle * Phasor(sum[4], sum[5])});
+  }
+  return turned;
+}
+
+// The phasor at ω0 + δ (δ in radians a sample), as phasor_at gives it at that frequency.
+Phasor turned_phasor(const TurnedBlocks& turned, double delta) {
+  const Phasor linear(0.0, -delta);
+  const double square = -0.5 * delta * delta;
+  const Phasor advance = std::polar(1.0, -delta * static_cast<double>(turned.block));
+  Phasor at_block = std::polar(1.0, -delta * turned.first_middle);
+  Phasor total = 0;
+  for (const std::array<Phasor, 3>& m : turned.moments) {
+    total += at_block * (m[0] + linear * m[1] + square * m[2]);
+    at_block *= advance;
+  }
+  return total * turned.scale;
+}
+
+}  // namespace
+
+double refine_frequency(std::span<const double> samples, double sample_rate_hz, double estimate_hz,
+                        std::span<const LineOffset> lines) {
+  const std::size_t n = samples.size();
+  std::size_t length =
+      std::min(n, static_cast<std::size_t>(std::llround(first_stretch_s * sample_rate_hz)));
+  const double radians_per_hz = 2.0 * std::numbers::pi / sample_rate_hz;
+  double frequency = estimate_hz;
+  for (;;) {
+    const WindowedSpan span =
+        make_windowed_span(samples.subspan((n - length) / 2, length), sample_rate_hz);
+    // δ stays within a bin, 2π / length radians a sample.
+    const auto block = std::max<std::size_t>(
+        lanes, static_cast<std::size_t>(largest_block_turn_rad * static_cast<double>(length) /
+                                        std::numbers::pi));
+    std::vector<TurnedBlocks> turned;
+    for (const LineOffset& line : lines) {
+      turned.push_back(
+          turn_down(span, radians_per_hz * (line.offset_hz + line.sign * frequency), block));
+    }
+    const auto power = [&](double f) {
+      double sum = 0;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        sum +=
+            std::norm(turned_phasor(turned[i], radians_per_hz * lines[i].sign * (f - frequency)));
+      }
+      return sum;
+    };
+    // A Hann window's main lobe reaches two bins either side; bracketing one bin either side of
+    // an estimate that is within a bin keeps the search on the main lobe.
+    const double bin_hz = sample_rate_hz / static_cast<double>(length);
+    const double tolerance_bins = length == n ? final_tolerance_bins : passing_tolerance_bins;
+    frequency = maximise(power, frequency - bin_hz, frequency + bin_hz, tolerance_bins * bin_hz);
+    if (length == n) return frequency;
+    length = std::min(n, length * stretch_growth);
+  }
+}
+
+}  // namespace mpxcheck
