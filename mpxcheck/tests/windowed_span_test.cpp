@@ -82,6 +82,24 @@ TEST(WindowedSpanTest, PhasorOfACosineIsItsAmplitudeAndPhase) {
   }
 }
 
+TEST(WindowedSpanTest, PhasorsInOnePassAreEachOnesPhasor) {
+  // The pilot, a tone and one of its sidebands, and a frequency where nothing is.
+  const std::vector<Cosine> parts = {
+      {19000.0, 0.09, 0.7}, {1000.25, 0.45, -1.2}, {36999.75, 0.225, 2.5}};
+  const WindowedSpan span = make_windowed_span(cosines(192001, parts), rate_hz);
+  const std::vector<double> frequencies = {19000.0, 1000.25, 36999.75, 5000.0};
+  const std::vector<std::complex<double>> phasors = phasors_at(span, frequencies);
+  ASSERT_EQ(phasors.size(), frequencies.size());
+  for (std::size_t i = 0; i < frequencies.size(); ++i) {
+    SCOPED_TRACE("at " + std::to_string(frequencies[i]) + " Hz");
+    EXPECT_EQ(phasors[i], phasor_at(span, frequencies[i]));
+    const std::complex<double> expected =
+        i < parts.size() ? std::polar(parts[i].amplitude, parts[i].phase_rad) : 0.0;
+    EXPECT_LT(std::abs(phasors[i] - expected), 1e-9);
+  }
+  EXPECT_TRUE(phasors_at(span, {}).empty());
+}
+
 TEST(WindowedSpanTest, RefinedFrequencyIsTheTones) {
   const std::vector<LineOffset> tone_line = {{0.0, 1.0}};
   // The tone itself and its two sidebands around a 38 kHz subcarrier.

@@ -69,9 +69,13 @@ void measure_distortion_of(ToneStretch& tone, double rate, std::size_t channel,
   const MultiplexMeasurement& m = tone.measurement;
   if (tone.driven != Driven::left && tone.driven != Driven::right) return;
   if (!m.pilot_frequency_hz || !m.tone_frequency_hz) return;
-  const DecodedAudio audio = decode_audio(read(channel, m.analysed), rate, *m.pilot_frequency_hz);
-  tone.distortion = measure_distortion(tone.driven == Driven::left ? audio.left : audio.right, rate,
-                                       *m.tone_frequency_hz);
+  const std::vector<double> composite = read(channel, m.analysed);
+  const double angle = m.pilot_phasor_rad
+                           ? *m.pilot_phasor_rad
+                           : pilot_phasor_angle(composite, rate, *m.pilot_frequency_hz);
+  const std::vector<double> decoded = decode_channel(composite, rate, *m.pilot_frequency_hz, angle,
+                                                     tone.driven == Driven::left ? 1.0 : -1.0);
+  tone.distortion = measure_distortion(decoded, rate, *m.tone_frequency_hz);
 }
 
 }  // namespace
@@ -155,9 +159,12 @@ Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStre
   const std::array<std::size_t, 1> one = {m.channel};
   const std::vector<double> samples = std::move(file.read_stretch(one, m.analysed).front());
   const double rate = file.format().sample_rate_hz;
-  const DecodedAudio audio = decode_audio(samples, rate, *m.pilot_frequency_hz);
+  const double angle = m.pilot_phasor_rad
+                           ? *m.pilot_phasor_rad
+                           : pilot_phasor_angle(samples, rate, *m.pilot_frequency_hz);
   const bool left = m.left_level.value_or(0) >= m.right_level.value_or(0);
-  return averaged_spectrum(left ? audio.left : audio.right, rate);
+  return averaged_spectrum(
+      decode_channel(samples, rate, *m.pilot_frequency_hz, angle, left ? 1.0 : -1.0), rate);
 }
 
 void forget_spectra(Analysis& analysis) {

@@ -39,19 +39,21 @@ void remove_mean(std::vector<double>& samples) {
 
 }  // namespace
 
-DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz,
+double pilot_phasor_angle(std::span<const double> composite, double sample_rate_hz,
                           double pilot_hz) {
-  const WindowedSpan span = make_windowed_span(composite, sample_rate_hz);
+  return std::arg(phasor_at(make_windowed_span(composite, sample_rate_hz), pilot_hz));
+}
+
+std::vector<double> decode_channel(std::span<const double> composite, double sample_rate_hz,
+                                   double pilot_hz, double pilot_angle_rad, double side) {
   // A sine sin(ωt + ψ) has the phasor e^(j(ψ - π/2)); t counts from the middle of the stretch.
-  const double pilot_phase = std::arg(phasor_at(span, pilot_hz)) + 0.5 * std::numbers::pi;
+  const double pilot_phase = pilot_angle_rad + 0.5 * std::numbers::pi;
+  const double middle_index = 0.5 * static_cast<double>(composite.size() - 1);
   const double step = 2.0 * std::numbers::pi * 2.0 * pilot_hz / sample_rate_hz;
-  DecodedAudio audio;
-  audio.left.resize(composite.size());
-  audio.right.resize(composite.size());
+  std::vector<double> channel(composite.size());
   const TurnTable turns = make_turn_table(step);
   for (std::size_t start = 0; start < composite.size(); start += turn_block) {
-    const double angle =
-        step * (static_cast<double>(start) - span.middle_index) + 2.0 * pilot_phase;
+    const double angle = step * (static_cast<double>(start) - middle_index) + 2.0 * pilot_phase;
     const double c = std::cos(angle);
     const double s = std::sin(angle);
     const std::size_t count = std::min(turn_block, composite.size() - start);
@@ -60,13 +62,18 @@ DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_
       // 2·sin(angle + k·step), the regenerated 38 kHz carrier
       const double carrier = 2.0 * (s * turns.cos[k] + c * turns.sin[k]);
       const double difference = composite[i] * carrier;
-      audio.left[i] = composite[i] + difference;
-      audio.right[i] = composite[i] - difference;
+      channel[i] = side > 0 ? composite[i] + difference : composite[i] - difference;
     }
   }
-  remove_mean(audio.left);
-  remove_mean(audio.right);
-  return audio;
+  remove_mean(channel);
+  return channel;
+}
+
+DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz,
+                          double pilot_hz) {
+  const double angle = pilot_phasor_angle(composite, sample_rate_hz, pilot_hz);
+  return {decode_channel(composite, sample_rate_hz, pilot_hz, angle, 1.0),
+          decode_channel(composite, sample_rate_hz, pilot_hz, angle, -1.0)};
 }
 
 PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate_hz) {

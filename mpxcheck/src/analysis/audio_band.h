@@ -26,6 +26,16 @@ struct DecodedAudio {
 DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz,
                           double pilot_hz);
 
+// The angle of the pilot's phasor over `composite` (phasor_at, phases from its middle), which
+// the decoder regenerates the 38 kHz reference from.
+double pilot_phasor_angle(std::span<const double> composite, double sample_rate_hz,
+                          double pilot_hz);
+
+// One output of that decoder, left for `side` +1 and right for -1, the pilot's phasor angle
+// already measured.
+std::vector<double> decode_channel(std::span<const double> composite, double sample_rate_hz,
+                                   double pilot_hz, double pilot_angle_rad, double side);
+
 // A signal's power spectrum under a Hann window over its whole length: power[k] at k·bin_hz,
 // scaled so that the bins of a band add up to the band's mean square (a sine of amplitude a
 // gives a²/2 over its main lobe, white noise its variance spread over the bins).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "analysis/maximise.h"
@@ -44,54 +45,64 @@ struct TurnedBlocks {
   double scale = 0;         // 2 / the window's sum, as phasor_at
 };
 
-TurnedBlocks turn_down(const WindowedSpan& span, double step, std::size_t block) {
-  TurnedBlocks turned;
-  turned.block = block;
+// The turned blocks of several lines at once, `steps` their frequencies in radians a sample: block
+// by block, every line's moments while the block is in the cache, so that the samples are read
+// from memory once.
+std::vector<TurnedBlocks> turn_down(const WindowedSpan& span, std::span<const double> steps,
+                                    std::size_t block) {
   const double half = 0.5 * static_cast<double>(block - 1);
-  turned.first_middle = half - span.middle_index;
-  turned.scale = 2.0 / span.window_sum;
-  std::vector<double> cos(block);
-  std::vector<double> sin(block);
   std::vector<double> u(block);
-  for (std::size_t k = 0; k < block; ++k) {
-    const double angle = step * static_cast<double>(k);
-    cos[k] = std::cos(angle);
-    sin[k] = std::sin(angle);
-    u[k] = static_cast<double>(k) - half;
+  for (std::size_t k = 0; k < block; ++k) u[k] = static_cast<double>(k) - half;
+  std::vector<TurnedBlocks> turned(steps.size());
+  std::vector<std::vector<double>> cos(steps.size(), std::vector<double>(block));
+  std::vector<std::vector<double>> sin(steps.size(), std::vector<double>(block));
+  for (std::size_t line = 0; line < steps.size(); ++line) {
+    turned[line].block = block;
+    turned[line].first_middle = half - span.middle_index;
+    turned[line].scale = 2.0 / span.window_sum;
+    for (std::size_t k = 0; k < block; ++k) {
+      const double angle = steps[line] * static_cast<double>(k);
+      cos[line][k] = std::cos(angle);
+      sin[line][k] = std::sin(angle);
+    }
   }
-  const double* weighted = span.weighted.data();
-  const std::size_t n = span.weighted.size();
+  const double* weighted = span.weighted.get();
+  const std::size_t n = span.size;
   for (std::size_t start = 0; start < n; start += block) {
     const std::size_t count = std::min(block, n - start);
-    const double* y = weighted + start;
-    // Six sums, re and im of the three moments, each kept in lanes.
-    std::array<std::array<double, lanes>, 6> part{};
     const std::size_t whole = count - count % lanes;
-    const auto add = [&](std::size_t lane, std::size_t k) {
-      const double re = y[k] * cos[k];
-      const double im = -y[k] * sin[k];
-      const double u_re = u[k] * re;
-      const double u_im = u[k] * im;
-      part[0][lane] += re;
-      part[1][lane] += im;
-      part[2][lane] += u_re;
-      part[3][lane] += u_im;
-      part[4][lane] += u[k] * u_re;
-      part[5][lane] += u[k] * u_im;
-    };
-    for (std::size_t k = 0; k < whole; k += lanes) {
-      for (std::size_t l = 0; l < lanes; ++l) add(l, k + l);
+    const double* y = weighted + start;
+    for (std::size_t line = 0; line < steps.size(); ++line) {
+      const double* c = cos[line].data();
+      const double* s = sin[line].data();
+      // Six sums, re and im of the three moments, each kept in lanes.
+      std::array<std::array<double, lanes>, 6> part{};
+      const auto add = [&](std::size_t lane, std::size_t k) {
+        const double re = y[k] * c[k];
+        const double im = -y[k] * s[k];
+        const double u_re = u[k] * re;
+        const double u_im = u[k] * im;
+        part[0][lane] += re;
+        part[1][lane] += im;
+        part[2][lane] += u_re;
+        part[3][lane] += u_im;
+        part[4][lane] += u[k] * u_re;
+        part[5][lane] += u[k] * u_im;
+      };
+      for (std::size_t k = 0; k < whole; k += lanes) {
+        for (std::size_t l = 0; l < lanes; ++l) add(l, k + l);
+      }
+      for (std::size_t k = whole; k < count; ++k) add(0, k);
+      std::array<double, 6> sum{};
+      for (std::size_t p = 0; p < 6; ++p) {
+        for (std::size_t l = 0; l < lanes; ++l) sum[p] += part[p][l];
+      }
+      const Phasor to_middle =
+          std::polar(1.0, -steps[line] * (static_cast<double>(start) - span.middle_index));
+      turned[line].moments.push_back({to_middle * Phasor(sum[0], sum[1]),
+                                      to_middle * Phasor(sum[2], sum[3]),
+                                      to_middle * Phasor(sum[4], sum[5])});
     }
-    for (std::size_t k = whole; k < count; ++k) add(0, k);
-    std::array<double, 6> sum{};
-    for (std::size_t s = 0; s < 6; ++s) {
-      for (std::size_t l = 0; l < lanes; ++l) sum[s] += part[s][l];
-    }
-    const Phasor to_middle =
-        std::polar(1.0, -step * (static_cast<double>(start) - span.middle_index));
-    turned.moments.push_back({to_middle * Phasor(sum[0], sum[1]),
-                              to_middle * Phasor(sum[2], sum[3]),
-                              to_middle * Phasor(sum[4], sum[5])});
   }
   return turned;
 }
@@ -113,24 +124,27 @@ Phasor turned_phasor(const TurnedBlocks& turned, double delta) {
 }  // namespace
 
 double refine_frequency(std::span<const double> samples, double sample_rate_hz, double estimate_hz,
-                        std::span<const LineOffset> lines) {
+                        std::span<const LineOffset> lines, const WindowedSpan* whole) {
   const std::size_t n = samples.size();
   std::size_t length =
       std::min(n, static_cast<std::size_t>(std::llround(first_stretch_s * sample_rate_hz)));
   const double radians_per_hz = 2.0 * std::numbers::pi / sample_rate_hz;
   double frequency = estimate_hz;
   for (;;) {
-    const WindowedSpan span =
-        make_windowed_span(samples.subspan((n - length) / 2, length), sample_rate_hz);
+    std::optional<WindowedSpan> made;
+    if (length < n || whole == nullptr) {
+      made = make_windowed_span(samples.subspan((n - length) / 2, length), sample_rate_hz);
+    }
+    const WindowedSpan& span = made ? *made : *whole;
     // δ stays within a bin, 2π / length radians a sample.
     const auto block = std::max<std::size_t>(
         lanes, static_cast<std::size_t>(largest_block_turn_rad * static_cast<double>(length) /
                                         std::numbers::pi));
-    std::vector<TurnedBlocks> turned;
+    std::vector<double> steps;
     for (const LineOffset& line : lines) {
-      turned.push_back(
-          turn_down(span, radians_per_hz * (line.offset_hz + line.sign * frequency), block));
+      steps.push_back(radians_per_hz * (line.offset_hz + line.sign * frequency));
     }
+    const std::vector<TurnedBlocks> turned = turn_down(span, steps, block);
     const auto power = [&](double f) {
       double sum = 0;
       for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "analysis/windowed_span.h"
+
 namespace mpxcheck {
 
 // One spectral line that moves with a tone of frequency f: it sits at offset_hz + sign·f. The tone
@@ -19,7 +21,8 @@ struct LineOffset {
 // makes). The estimate must lie within about 4 Hz; it is refined on ever longer stretches from
 // the middle of `samples`, each bracketing the peak inside its window's main lobe, to a small
 // fraction of a millihertz.
+// `whole`, when given, is make_windowed_span(samples), made once for several searches.
 double refine_frequency(std::span<const double> samples, double sample_rate_hz, double estimate_hz,
-                        std::span<const LineOffset> lines);
+                        std::span<const LineOffset> lines, const WindowedSpan* whole = nullptr);
 
 }  // namespace mpxcheck

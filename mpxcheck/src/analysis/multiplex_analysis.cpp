@@ -9,8 +9,8 @@
 
 #include "analysis/broadcast.h"
 #include "analysis/correction.h"
-#include "analysis/pilot_search.h"
 #include "analysis/frequency_search.h"
+#include "analysis/pilot_search.h"
 #include "analysis/windowed_span.h"
 
 namespace mpxcheck {
@@ -64,16 +64,13 @@ std::optional<double> find_tone(const Spectrum& spectrum, double pilot_hz, doubl
 // Decodes the tone at `tone_hz` the way a receiver does: the sum signal straight from the main
 // channel, the difference signal by multiplying with a 38 kHz reference regenerated from the
 // pilot as sin(2·(ωp·t + ψ)) and low-pass filtering.
-void decode_tone(const WindowedSpan& span, double pilot_hz, Phasor pilot, double tone_hz,
+// `sum`, `lower` and `upper` are the phasors at the tone and at its two sidebands around twice
+// the pilot's frequency.
+void decode_tone(Phasor pilot, double tone_hz, Phasor sum, Phasor lower, Phasor upper,
                  MultiplexMeasurement& m) {
   // A sine sin(ωt + ψ) has the phasor e^(j(ψ - π/2)).
   const double pilot_phase = std::arg(pilot) + 0.5 * std::numbers::pi;
   const Phasor reference = std::polar(1.0, 2 * pilot_phase);
-  const double carrier = 2 * pilot_hz;
-
-  const Phasor sum = phasor_at(span, tone_hz);
-  const Phasor lower = phasor_at(span, carrier - tone_hz);
-  const Phasor upper = phasor_at(span, carrier + tone_hz);
   // S·sin(ωc·t + Φ) with S = Re(s·e^(jωt)) puts (-j/2)·e^(jΦ)·s on the upper sideband and
   // (-j/2)·e^(jΦ)·conj(s) on the lower one; demodulating with 2·sin(ωc·t + Φ0) returns
   // j·e^(-jΦ0)·upper - j·e^(jΦ0)·conj(lower) = s·cos(Φ - Φ0).
@@ -152,23 +149,33 @@ MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double r
   // Without a pilot a decoder has no 38 kHz reference: nothing more to measure.
   const std::optional<SpectralPeak> pilot_peak = find_pilot(m.spectrum);
   if (!pilot_peak) return m;
+  const WindowedSpan span = make_windowed_span(samples, rate);
   const LineOffset pilot_line[] = {{0.0, 1.0}};
-  const double pilot_hz = refine_frequency(samples, rate, pilot_peak->frequency_hz, pilot_line);
+  const double pilot_hz =
+      refine_frequency(samples, rate, pilot_peak->frequency_hz, pilot_line, &span);
   m.pilot_frequency_hz = pilot_hz;
 
-  const WindowedSpan span = make_windowed_span(samples, rate);
-  const Phasor pilot = phasor_at(span, pilot_hz);
-  m.pilot_level = std::abs(pilot);
   const double carrier = 2 * pilot_hz;
-  m.residual_38k_level = std::abs(phasor_at(span, carrier));
-
   const std::optional<double> tone = find_tone(m.spectrum, pilot_hz, rate);
+  std::optional<double> tone_hz;
   if (tone) {
     std::vector<LineOffset> lines = {{0.0, 1.0}, {carrier, -1.0}};
     if (carrier + *tone < 0.5 * rate) lines.push_back({carrier, 1.0});
-    const double tone_hz = refine_frequency(samples, rate, *tone, lines);
+    tone_hz = refine_frequency(samples, rate, *tone, lines, &span);
+  }
+  // The pilot, the residual carrier, and the tone with its sidebands, in one pass.
+  std::vector<double> frequencies = {pilot_hz, carrier};
+  if (tone_hz) {
+    frequencies.insert(frequencies.end(), {*tone_hz, carrier - *tone_hz, carrier + *tone_hz});
+  }
+  const std::vector<Phasor> phasors = phasors_at(span, frequencies);
+  const Phasor pilot = phasors[0];
+  m.pilot_level = std::abs(pilot);
+  m.pilot_phasor_rad = std::arg(pilot);
+  m.residual_38k_level = std::abs(phasors[1]);
+  if (tone_hz) {
     MultiplexMeasurement decoded = m;
-    decode_tone(span, pilot_hz, pilot, tone_hz, decoded);
+    decode_tone(pilot, *tone_hz, phasors[2], phasors[3], phasors[4], decoded);
     if (is_steady_tone(decoded, samples)) {
       m = std::move(decoded);
     } else {

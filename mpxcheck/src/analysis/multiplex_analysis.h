@@ -22,6 +22,8 @@ struct MultiplexMeasurement {
   SampleSpan analysed;
   std::optional<double> pilot_frequency_hz;  // empty when no pilot was found
   std::optional<double> pilot_level;
+  // The angle of the pilot's phasor over the stretch (phasor_at), for decoding it again.
+  std::optional<double> pilot_phasor_rad;
   // The strongest line carries less than tone_power_share of the power besides the pilot: the
   // stretch holds programme material or noise, not a steady tone; the tone figures stay empty.
   bool no_steady_tone = false;

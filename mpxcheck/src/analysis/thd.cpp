@@ -35,12 +35,14 @@ Distortion measure_distortion(std::span<const double> channel, double sample_rat
   const double others =
       band_power(spectrum, audio_band_low_hz, audio_band_high_hz, {},
                  tone_hz - tone_notch_half_width_hz, tone_hz + tone_notch_half_width_hz);
-  double harmonics = 0;
   const double edge_hz = band_edge_bins * spectrum.bin_hz;
-  for (int k = 2; k <= highest_harmonic; ++k) {
-    const double f = k * tone_hz;
-    if (f > audio_band_high_hz + edge_hz) break;
-    harmonics += 0.5 * std::norm(phasor_at(span, f));
+  std::vector<double> in_band;
+  for (int k = 2; k <= highest_harmonic && k * tone_hz <= audio_band_high_hz + edge_hz; ++k) {
+    in_band.push_back(k * tone_hz);
+  }
+  double harmonics = 0;
+  for (const std::complex<double>& harmonic : phasors_at(span, in_band)) {
+    harmonics += 0.5 * std::norm(harmonic);
   }
   const double whole = 0.5 * amplitude * amplitude + others;
   Distortion distortion;

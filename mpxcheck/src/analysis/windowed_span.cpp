@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 #include "analysis/hann_window.h"
@@ -24,44 +25,63 @@ WindowedSpan make_windowed_span(std::span<const double> samples, double sample_r
   const std::size_t n = samples.size();
   span.middle_index = 0.5 * static_cast<double>(n - 1);
   span.window_sum = hann_sum(n);
-  span.weighted.resize(n);
-  double* weighted = span.weighted.data();
+  // Every sample is written below: no zeros first.
+  span.weighted = std::make_unique_for_overwrite<double[]>(n);
+  span.size = n;
+  double* weighted = span.weighted.get();
   for_each_hann_weight(n, [&](std::size_t i, double window) { weighted[i] = samples[i] * window; });
   return span;
 }
 
-std::complex<double> phasor_at(const WindowedSpan& span, double frequency_hz) {
-  const double step = 2.0 * std::numbers::pi * frequency_hz / span.sample_rate_hz;
-  const TurnTable turns = make_turn_table(step);
-  const double* weighted = span.weighted.data();
-  const std::size_t n = span.weighted.size();
-  std::complex<double> total = 0;
+std::vector<std::complex<double>> phasors_at(const WindowedSpan& span,
+                                             std::span<const double> frequencies_hz) {
+  const std::size_t lines = frequencies_hz.size();
+  std::vector<double> steps;
+  std::vector<TurnTable> turns;
+  for (const double frequency_hz : frequencies_hz) {
+    steps.push_back(2.0 * std::numbers::pi * frequency_hz / span.sample_rate_hz);
+    turns.push_back(make_turn_table(steps.back()));
+  }
+  const double* weighted = span.weighted.get();
+  const std::size_t n = span.size;
+  std::vector<std::complex<double>> totals(lines);
+  // Block by block, every frequency's sum over a block while the block is in the cache: the
+  // samples are read from memory once, however many lines are measured.
   for (std::size_t start = 0; start < n; start += turn_block) {
-    // The block's sum of w·e^(-j·step·k), k counted from its first sample.
     const std::size_t count = std::min(turn_block, n - start);
     const std::size_t whole = count - count % lanes;
-    std::array<double, lanes> lane_re{};
-    std::array<double, lanes> lane_im{};
-    for (std::size_t k = 0; k < whole; k += lanes) {
-      for (std::size_t l = 0; l < lanes; ++l) {
-        lane_re[l] += weighted[start + k + l] * turns.cos[k + l];
-        lane_im[l] -= weighted[start + k + l] * turns.sin[k + l];
+    for (std::size_t line = 0; line < lines; ++line) {
+      // The block's sum of w·e^(-j·step·k), k counted from its first sample.
+      const TurnTable& table = turns[line];
+      std::array<double, lanes> lane_re{};
+      std::array<double, lanes> lane_im{};
+      for (std::size_t k = 0; k < whole; k += lanes) {
+        for (std::size_t l = 0; l < lanes; ++l) {
+          lane_re[l] += weighted[start + k + l] * table.cos[k + l];
+          lane_im[l] -= weighted[start + k + l] * table.sin[k + l];
+        }
       }
+      double re = 0;
+      double im = 0;
+      for (std::size_t l = 0; l < lanes; ++l) {
+        re += lane_re[l];
+        im += lane_im[l];
+      }
+      for (std::size_t k = whole; k < count; ++k) {
+        re += weighted[start + k] * table.cos[k];
+        im -= weighted[start + k] * table.sin[k];
+      }
+      const double phase = -steps[line] * (static_cast<double>(start) - span.middle_index);
+      totals[line] += std::polar(1.0, phase) * std::complex<double>(re, im);
     }
-    double re = 0;
-    double im = 0;
-    for (std::size_t l = 0; l < lanes; ++l) {
-      re += lane_re[l];
-      im += lane_im[l];
-    }
-    for (std::size_t k = whole; k < count; ++k) {
-      re += weighted[start + k] * turns.cos[k];
-      im -= weighted[start + k] * turns.sin[k];
-    }
-    const double phase = -step * (static_cast<double>(start) - span.middle_index);
-    total += std::polar(1.0, phase) * std::complex<double>(re, im);
   }
-  return total * (2.0 / span.window_sum);
+  for (std::complex<double>& total : totals) total *= 2.0 / span.window_sum;
+  return totals;
+}
+
+std::complex<double> phasor_at(const WindowedSpan& span, double frequency_hz) {
+  const double frequency[] = {frequency_hz};
+  return phasors_at(span, frequency).front();
 }
 
 }  // namespace mpxcheck

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <complex>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -11,7 +12,8 @@ namespace mpxcheck {
 // any frequency (not only at FFT bins). Phases are counted from the middle of the stretch, which
 // keeps them insensitive to a small error in the frequency they are evaluated at.
 struct WindowedSpan {
-  std::vector<double> weighted;  // sample times window
+  std::unique_ptr<double[]> weighted;  // sample times window, `size` of them
+  std::size_t size = 0;
   double sample_rate_hz = 0;
   double middle_index = 0;
   double window_sum = 0;
@@ -22,5 +24,10 @@ WindowedSpan make_windowed_span(std::span<const double> samples, double sample_r
 // Complex amplitude of the component at `frequency_hz`: a stretch holding a·cos(2π f t + θ), t in
 // seconds from its middle, gives a·e^(jθ). A sine a·sin(2π f t + θ) thus gives a·e^(j(θ - π/2)).
 std::complex<double> phasor_at(const WindowedSpan& span, double frequency_hz);
+
+// The phasors at several frequencies, each exactly as phasor_at gives it, in one pass over the
+// stretch.
+std::vector<std::complex<double>> phasors_at(const WindowedSpan& span,
+                                             std::span<const double> frequencies_hz);
 
 }  // namespace mpxcheck

@@ -3,9 +3,11 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <optional>
@@ -104,12 +106,23 @@ void integers_to_doubles(const unsigned char* in, std::size_t sample_bytes, std:
         out[i] = static_cast<std::int32_t>(byte(p, 16) | byte(p + 1, 24)) * scale;
       }
       break;
-    case 3:
-      for (std::size_t i = 0; i < out.size(); ++i) {
+    case 3: {
+      std::size_t i = 0;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Four bytes at a time, the fourth belonging to the next sample and shifted out: one
+        // load a sample instead of three. The last sample has no next one to read into.
+        for (; i + 1 < out.size(); ++i) {
+          std::uint32_t four = 0;
+          std::memcpy(&four, in + 3 * i, sizeof four);
+          out[i] = static_cast<std::int32_t>(four << 8u) * scale;
+        }
+      }
+      for (; i < out.size(); ++i) {
         const unsigned char* p = in + 3 * i;
         out[i] = static_cast<std::int32_t>(byte(p, 8) | byte(p + 1, 16) | byte(p + 2, 24)) * scale;
       }
       break;
+    }
     default:
       for (std::size_t i = 0; i < out.size(); ++i) {
         const unsigned char* p = in + 4 * i;
