@@ -76,6 +76,11 @@ DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_
           decode_channel(composite, sample_rate_hz, pilot_hz, angle, -1.0)};
 }
 
+double power_spectrum_bin_hz(std::size_t samples, double sample_rate_hz) {
+  const std::size_t n = smooth_length(samples);
+  return n < 16 ? 0.0 : sample_rate_hz / static_cast<double>(n);
+}
+
 PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate_hz) {
   PowerSpectrum spectrum;
   const std::size_t n = smooth_length(samples.size());

@@ -45,6 +45,9 @@ struct PowerSpectrum {
 };
 PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate_hz);
 
+// The bin_hz of power_spectrum over `samples` samples (0 when it gives no spectrum).
+double power_spectrum_bin_hz(std::size_t samples, double sample_rate_hz);
+
 // A line's power is spread over its window's main lobe, two bins either side: a line at a band's
 // edge counts whole when the band is taken this many bins wider.
 inline constexpr double band_edge_bins = 2.0;

@@ -2,7 +2,7 @@
 // and THD (its harmonics 2 to 5 that fall inside the band), both against the whole band.
 #pragma once
 
-#include <span>
+#include <vector>
 
 namespace mpxcheck {
 
@@ -20,7 +20,6 @@ struct Distortion {
 };
 
 // Of `channel`, a decoded output holding a tone of `tone_hz`.
-Distortion measure_distortion(std::span<const double> channel, double sample_rate_hz,
-                              double tone_hz);
+Distortion measure_distortion(std::vector<double> channel, double sample_rate_hz, double tone_hz);
 
 }  // namespace mpxcheck
