@@ -69,13 +69,16 @@ void measure_distortion_of(ToneStretch& tone, double rate, std::size_t channel,
   const MultiplexMeasurement& m = tone.measurement;
   if (tone.driven != Driven::left && tone.driven != Driven::right) return;
   if (!m.pilot_frequency_hz || !m.tone_frequency_hz) return;
-  const std::vector<double> composite = read(channel, m.analysed);
-  const double angle = m.pilot_phasor_rad
-                           ? *m.pilot_phasor_rad
-                           : pilot_phasor_angle(composite, rate, *m.pilot_frequency_hz);
-  const std::vector<double> decoded = decode_channel(composite, rate, *m.pilot_frequency_hz, angle,
-                                                     tone.driven == Driven::left ? 1.0 : -1.0);
-  tone.distortion = measure_distortion(decoded, rate, *m.tone_frequency_hz);
+  std::vector<double> decoded;
+  {
+    const std::vector<double> composite = read(channel, m.analysed);
+    const double angle = m.pilot_phasor_rad
+                             ? *m.pilot_phasor_rad
+                             : pilot_phasor_angle(composite, rate, *m.pilot_frequency_hz);
+    decoded = decode_channel(composite, rate, *m.pilot_frequency_hz, angle,
+                             tone.driven == Driven::left ? 1.0 : -1.0);
+  }  // the composite is let go: stretches are measured side by side, each holding its own
+  tone.distortion = measure_distortion(std::move(decoded), rate, *m.tone_frequency_hz);
 }
 
 }  // namespace
@@ -128,10 +131,16 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
     const std::size_t channel = layout.composite_channel;
     const SampleSpan analysed =
         choose_measurement_span(levels[channel], rate, longest_measurement_s, shortest_signal_s);
-    analysis.multiplex =
-        analyse_multiplex(read(channel, analysed), rate, channel, analysed, levels[channel].peak);
-    analysis.tones = survey_tones(levels[channel], rate, channel, read, analysis.file_name,
-                                  request.gapless_parts);
+    // The loudest stretch's measurement beside the survey of every tone stretch.
+    run_jobs(2, [&](std::size_t job) {
+      if (job == 0) {
+        analysis.multiplex = analyse_multiplex(read(channel, analysed), rate, channel, analysed,
+                                               levels[channel].peak);
+      } else {
+        analysis.tones = survey_tones(levels[channel], rate, channel, read, analysis.file_name,
+                                      request.gapless_parts);
+      }
+    });
     // The noise, side by side with the distortion of each tone.
     const std::size_t tone_count = analysis.tones.size();
     run_jobs(tone_count + 1, [&](std::size_t job) {
