@@ -227,21 +227,28 @@ std::size_t SoundFile::read(std::span<double> interleaved) {
 std::vector<std::vector<double>> SoundFile::read_stretch(std::span<const std::size_t> channels,
                                                          SampleSpan span) {
   seek(first_frame_ + span.begin);
-  std::vector<std::vector<double>> out(channels.size());
-  for (auto& channel : out) channel.reserve(span.size());
+  std::vector<std::vector<double>> out(channels.size(), std::vector<double>(span.size()));
+  const std::size_t stride = format_.channel_count;
   constexpr std::size_t frames_per_read = 16384;
-  std::vector<double> interleaved(frames_per_read * format_.channel_count);
-  std::size_t left = span.size();
-  while (left > 0) {
-    const std::size_t wanted = std::min(left, frames_per_read);
-    const std::size_t got = read(std::span(interleaved).first(wanted * format_.channel_count));
+  // A file of one channel is read straight into its stretch; others through a block of frames.
+  std::vector<double> interleaved(stride == 1 ? 0 : frames_per_read * stride);
+  std::size_t done = 0;
+  while (done < span.size()) {
+    const std::size_t wanted = std::min(span.size() - done, frames_per_read);
+    const std::span<double> into = stride == 1 && channels.size() == 1
+                                       ? std::span(out[0]).subspan(done, wanted)
+                                       : std::span(interleaved).first(wanted * stride);
+    const std::size_t got = read(into);
     if (got == 0) throw CheckError("truncated: the file ended before its declared length");
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      for (std::size_t frame = 0; frame < got; ++frame) {
-        out[c].push_back(interleaved[frame * format_.channel_count + channels[c]]);
+    if (into.data() == interleaved.data()) {
+      for (std::size_t c = 0; c < channels.size(); ++c) {
+        double* channel = out[c].data() + done;
+        for (std::size_t frame = 0; frame < got; ++frame) {
+          channel[frame] = interleaved[frame * stride + channels[c]];
+        }
       }
     }
-    left -= got;
+    done += got;
   }
   return out;
 }
