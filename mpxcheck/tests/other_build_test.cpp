@@ -96,16 +96,22 @@ RunResult as_the_program_wrote_it(RunResult result) {
 // figure that is zero but for that rounding -- the subcarrier phase error or difference-path turn
 // of a perfect file, some 1e-7 to 1e-9 of a degree or a percent -- is made of last-bit differences
 // and agrees only to within about 1e-11 of its unit; so does a figure built on one, such as the
-// best separation left by the correction of a perfect file (169 dB). The text report, which prints
-// every figure to the digits that mean something, is compared byte for byte.
+// best separation left by the correction of a perfect file (169 dB), the ratio of the signal to a
+// residual some 3e-9 of it, made of such differences: the residual agrees only to about 1e-6 of
+// itself, 1e-5 dB. The text report, which prints every figure to the digits that mean something,
+// is compared byte for byte.
 constexpr double rounding_floor = 1e-9;
 constexpr double ninth_digit_ratio = 1e-8;  // one unit of the ninth significant digit, at most
+constexpr double floor_ratio_from_db = 120.0;
+constexpr double floor_ratio_tolerance_db = 1e-5;
 
 bool same_figure(const std::optional<double>& a, const std::optional<double>& b) {
   if (!a || !b) return a.has_value() == b.has_value();
   const double difference = std::abs(*a - *b);
+  const bool floor_ratio = std::min(*a, *b) >= floor_ratio_from_db;
   return *a == *b || difference <= rounding_floor ||
-         difference <= ninth_digit_ratio * std::max(std::abs(*a), std::abs(*b));
+         difference <= ninth_digit_ratio * std::max(std::abs(*a), std::abs(*b)) ||
+         (floor_ratio && difference <= floor_ratio_tolerance_db);
 }
 
 // Raw JSON text of an array or object (the tones, the correction, the power series): the same
