@@ -44,15 +44,18 @@ TEST(WindowedSpanTest, HannWeightsAreTheWindow) {
     std::size_t next = 0;
     double largest_error = 0;
     double sum = 0;
+    double power_sum = 0;  // of the exact weights, squared
     for_each_hann_weight(n, [&](std::size_t i, double w) {
       ASSERT_EQ(i, next++);
       const double s = std::sin(pi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
       largest_error = std::max(largest_error, std::abs(w - s * s));
       sum += w;
+      power_sum += s * s * s * s;
     });
     EXPECT_EQ(next, n);
     EXPECT_LT(largest_error, 1e-14);
     EXPECT_NEAR(hann_sum(n), sum, 1e-12 * sum);
+    EXPECT_NEAR(hann_power_sum(n), power_sum, 1e-12 * power_sum);
   }
 }
 

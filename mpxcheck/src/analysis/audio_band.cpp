@@ -90,11 +90,8 @@ PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate
   spectrum.bin_hz = sample_rate_hz / static_cast<double>(n);
   RealFft fft(n);
   const std::span<double> input = fft.input();
-  double window_power = 0;
-  for_each_hann_weight(n, [&](std::size_t i, double w) {
-    window_power += w * w;
-    input[i] = samples[skip + i] * w;
-  });
+  const double window_power = hann_power_sum(n);
+  for_each_hann_weight(n, [&](std::size_t i, double w) { input[i] = samples[skip + i] * w; });
   fft.execute();
   // One-sided: every bin but 0 Hz and Nyquist stands for its negative twin too.
   const double scale = 2.0 / (static_cast<double>(n) * window_power);

@@ -53,14 +53,18 @@ ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_r
                        " asked for, but the file has " + std::to_string(count) + " channel" +
                        (count == 1 ? "" : "s"));
     }
-    const ChannelSurvey survey = survey_channel(levels[index], sample_rate_hz, index, read);
-    if (survey.silent) {
+    if (!levels[index].signal) {
       throw CheckError("channel " + std::to_string(*requested_channel) + " holds only silence");
     }
     // Without a pilot the channel is still measured: its power and deviation need none.
     return ChannelLayout{false, index, 0};
   }
 
+  // A single channel is the composite, pilot or not: its spectrum would change nothing.
+  if (count == 1) {
+    if (!levels[0].signal) throw CheckError("the file holds only silence");
+    return ChannelLayout{false, 0, 0};
+  }
   std::vector<ChannelSurvey> surveys;
   for (std::size_t c = 0; c < count; ++c) {
     surveys.push_back(survey_channel(levels[c], sample_rate_hz, c, read));
@@ -75,8 +79,7 @@ ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_r
     }
   }
   if (!any_signal) throw CheckError("the file holds only silence");
-  // A single channel is the composite, pilot or not; of several, none can be told to be.
-  if (!pilot_channel && count == 1) return ChannelLayout{false, 0, 0};
+  // Of several channels, none can be told to be the composite without a pilot.
   if (!pilot_channel) {
     throw CheckError(
         "no 19 kHz pilot found in any channel (not a multiplex signal?); give --channel N to "
