@@ -37,6 +37,14 @@ const std::vector<BadCase> bad_cases = {
     {"rate_48khz", "", {"--layout", "plain-tone", "--rate", "48000"}, {}, "48000 Hz is below"},
     // Digital silence (with dither) only.
     {"silence", "", {"--layout", "silence", "--channels", "2"}, {}, "only silence"},
+    // One channel is taken as the composite without a look at its spectrum: silence still ends it.
+    {"silence_one_channel", "", {"--layout", "silence", "--channels", "1"}, {}, "only silence"},
+    // The channel asked for is silent.
+    {"silent_channel_asked_for",
+     "",
+     {"--layout", "silence", "--channels", "2"},
+     {"--channel", "2"},
+     "channel 2 holds only silence"},
     // The same 1 kHz tone in two channels: no pilot, so no channel can be told to be the
     // composite. (One channel without a pilot, or one asked for, is measured: mpx_power_test.)
     {"two_channels_without_pilot",
