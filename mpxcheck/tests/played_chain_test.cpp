@@ -197,6 +197,22 @@ const std::vector<PlayedCase> played_cases = {
      .told = Told::nothing,
      .present = {"holds several tones", "it could not be split", "correction: n/a"},
      .absent = {"Settings:", "separation against frequency"}},
+    // A set played without silence whose second file changes only the frequency: same side, same
+    // level, so only the tone's share of each end's power tells the ends from the middle.
+    {.name = "gapless_frequency_change",
+     .files = {{'L', 1000, 6, 0}, {'L', 1500, 1.5, 0}},
+     .chain = {"--phase-deg", "5"},
+     .told = Told::nothing,
+     .present = {"1000.000 Hz left", "holds several tones", "it could not be split"}},
+    // Noise that leaves the tone just over half the power (a steady tone, barely) does not make
+    // the ends another tone. The noise also overdeviates: exit status 1.
+    {.name = "noisy_tone_is_one_tone",
+     .files = {{'L', 1000, 6, 0}},
+     .chain = {"--noise", "0.35", "--format", "float"},
+     .told = Told::nothing,
+     .exit_status = 1,
+     .present = {"1000.000 Hz left"},
+     .absent = {"holds several tones"}},
     // A manifest written after the recording (the set made again with the correction pasted):
     // neither its Settings nor its files are taken as played, and no correction is printed.
     {.name = "manifest_newer_than_recording",

@@ -121,10 +121,30 @@ void decode_tone(Phasor pilot, double tone_hz, Phasor sum, Phasor lower, Phasor 
   }
 }
 
+// The pilot, the residual carrier, and the tone with its sidebands, in one pass: two phasors, or
+// five with a tone.
+std::vector<Phasor> line_phasors(const WindowedSpan& span, double pilot_hz,
+                                 std::optional<double> tone_hz) {
+  const double carrier = 2 * pilot_hz;
+  std::vector<double> frequencies = {pilot_hz, carrier};
+  if (tone_hz) {
+    frequencies.insert(frequencies.end(), {*tone_hz, carrier - *tone_hz, carrier + *tone_hz});
+  }
+  return phasors_at(span, frequencies);
+}
+
+void set_pilot(std::span<const Phasor> phasors, MultiplexMeasurement& m) {
+  m.pilot_level = std::abs(phasors[0]);
+  m.pilot_phasor_rad = std::arg(phasors[0]);
+  m.residual_38k_level = std::abs(phasors[1]);
+}
+
+}  // namespace
+
 // Mean powers: a sine of amplitude a has a²/2; the difference signal's double-sideband a·sin·sin,
-// whose sidebands' amplitudes add up to a, has a²/4. True when the decoded tone carries at least
-// tone_power_share of the stretch's power besides the pilot's.
-bool is_steady_tone(const MultiplexMeasurement& m, std::span<const double> samples) {
+// whose sidebands' amplitudes add up to a, has a²/4.
+bool carries_power_share(const MultiplexMeasurement& m, std::span<const double> samples,
+                         double share) {
   double energy = 0;
   for (const double sample : samples) energy += sample * sample;
   const double power = energy / static_cast<double>(samples.size());
@@ -132,10 +152,19 @@ bool is_steady_tone(const MultiplexMeasurement& m, std::span<const double> sampl
   const double difference = m.difference_level.value_or(0);
   const double tone_power = 0.5 * sum * sum + 0.25 * difference * difference;
   const double pilot = m.pilot_level.value_or(0);
-  return tone_power >= tone_power_share * (power - 0.5 * pilot * pilot);
+  return tone_power >= share * (power - 0.5 * pilot * pilot);
 }
 
-}  // namespace
+MultiplexMeasurement decode_known_tone(std::span<const double> samples, double rate,
+                                       double pilot_hz, double tone_hz) {
+  MultiplexMeasurement m;
+  m.pilot_frequency_hz = pilot_hz;
+  const std::vector<Phasor> phasors =
+      line_phasors(make_windowed_span(samples, rate), pilot_hz, tone_hz);
+  set_pilot(phasors, m);
+  decode_tone(phasors[0], tone_hz, phasors[2], phasors[3], phasors[4], m);
+  return m;
+}
 
 MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double rate,
                                        std::size_t channel, SampleSpan analysed,
@@ -163,20 +192,12 @@ MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double r
     if (carrier + *tone < 0.5 * rate) lines.push_back({carrier, 1.0});
     tone_hz = refine_frequency(samples, rate, *tone, lines, &span);
   }
-  // The pilot, the residual carrier, and the tone with its sidebands, in one pass.
-  std::vector<double> frequencies = {pilot_hz, carrier};
-  if (tone_hz) {
-    frequencies.insert(frequencies.end(), {*tone_hz, carrier - *tone_hz, carrier + *tone_hz});
-  }
-  const std::vector<Phasor> phasors = phasors_at(span, frequencies);
-  const Phasor pilot = phasors[0];
-  m.pilot_level = std::abs(pilot);
-  m.pilot_phasor_rad = std::arg(pilot);
-  m.residual_38k_level = std::abs(phasors[1]);
+  const std::vector<Phasor> phasors = line_phasors(span, pilot_hz, tone_hz);
+  set_pilot(phasors, m);
   if (tone_hz) {
     MultiplexMeasurement decoded = m;
-    decode_tone(pilot, *tone_hz, phasors[2], phasors[3], phasors[4], decoded);
-    if (is_steady_tone(decoded, samples)) {
+    decode_tone(phasors[0], *tone_hz, phasors[2], phasors[3], phasors[4], decoded);
+    if (carries_power_share(decoded, samples, tone_power_share)) {
       m = std::move(decoded);
     } else {
       m.no_steady_tone = true;

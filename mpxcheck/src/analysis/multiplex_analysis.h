@@ -65,4 +65,15 @@ MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double r
                                        std::size_t channel, SampleSpan analysed,
                                        double composite_peak);
 
+// The tone of `samples` at a pilot and tone frequency measured in another stretch of the same
+// recording (one clock played both): decoded as analyse_multiplex decodes it, without a spectrum
+// or a search. For telling whether a stretch still holds the tone measured in its middle.
+MultiplexMeasurement decode_known_tone(std::span<const double> samples, double rate,
+                                       double pilot_hz, double tone_hz);
+
+// True when the tone decoded in `m` carries at least `share` of the power of `samples` besides
+// the pilot's (tone_power_share for a steady tone).
+bool carries_power_share(const MultiplexMeasurement& m, std::span<const double> samples,
+                         double share);
+
 }  // namespace mpxcheck

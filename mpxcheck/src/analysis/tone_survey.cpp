@@ -87,26 +87,32 @@ std::optional<ToneStretch> measure_tone(const Survey& survey, SampleSpan analyse
   return tone;
 }
 
-// True when the tone at one end of `stretch` differs from `middle`: another frequency or another
-// channel. Stretches too short to hold a second at each end beside the middle are one tone.
+// True when the tone at one end of `stretch` differs from `middle`: another frequency, or another
+// channel. Each end is decoded at the middle's frequencies: a tone of another frequency leaves
+// the end's power to lines the decoding does not see. Stretches too short to hold a second at
+// each end beside the middle are one tone.
 bool ends_differ(const Survey& survey, SampleSpan stretch, const ToneStretch& middle) {
   const std::size_t edge = samples_in(gapless_edge_s, survey.rate_hz);
   const std::size_t margin = samples_in(level_block_s * 2, survey.rate_hz);
   if (stretch.size() < 3 * (edge + margin)) return false;
   const SampleSpan ends[] = {{stretch.begin + margin, stretch.begin + margin + edge},
                              {stretch.end - margin - edge, stretch.end - margin}};
-  const double frequency = *middle.measurement.tone_frequency_hz;
+  const MultiplexMeasurement& m = middle.measurement;
+  const char middle_kind = tone_kind(m);
   for (const SampleSpan end : ends) {
-    const std::optional<ToneStretch> tone = measure_tone(survey, end);
-    if (!tone) continue;
+    const std::vector<double> samples = survey.read(survey.channel, end);
+    const MultiplexMeasurement at_end =
+        decode_known_tone(samples, survey.rate_hz, *m.pilot_frequency_hz, *m.tone_frequency_hz);
+    // Without its pilot an end cannot be decoded: nothing to compare.
+    if (*at_end.pilot_level < gapless_pilot_ratio * *m.pilot_level) continue;
+    if (!carries_power_share(at_end, samples, gapless_tone_share)) return true;
     // Another kind of tone, or a clear tone on the other side; a tone near the edge of one-sided
     // (about 10 dB of separation) may read "both" at one end and "left" at the other.
     const auto sided = [](Driven d) { return d == Driven::left || d == Driven::right; };
-    const char kind = tone_kind(tone->measurement);
-    const char middle_kind = tone_kind(middle.measurement);
-    if (std::abs(*tone->measurement.tone_frequency_hz - frequency) > 1e-3 * frequency ||
-        (kind != 0 && middle_kind != 0 && kind != middle_kind) ||
-        (sided(tone->driven) && sided(middle.driven) && tone->driven != middle.driven)) {
+    const char kind = tone_kind(at_end);
+    const Driven driven = classify(at_end);
+    if ((kind != 0 && middle_kind != 0 && kind != middle_kind) ||
+        (sided(driven) && sided(middle.driven) && driven != middle.driven)) {
       return true;
     }
   }

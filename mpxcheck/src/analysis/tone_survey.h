@@ -69,6 +69,13 @@ inline constexpr double gapless_length_margin_ratio = 0.01;
 // The length of tone at each end of a stretch compared with its middle to find a stretch that
 // holds several tones.
 inline constexpr double gapless_edge_s = 1.0;
+// An end holds the middle's tone when, decoded at the middle's frequencies, the tone carries at
+// least this share of the end's power besides the pilot's: half what makes a steady tone, so that
+// noise cannot tip a tone that was steady in the middle. A tone one bin (1 Hz over a second) away
+// keeps a quarter of its power under the Hann window, one two bins away none. An end whose pilot
+// is below this share of the middle's is not compared.
+inline constexpr double gapless_tone_share = 0.5 * tone_power_share;
+inline constexpr double gapless_pilot_ratio = 0.5;
 
 // The tone stretches of the composite `channel` (0-based) in order, found in its levels and read
 // back through `read`. A stretch without a pilot or without a tone (a pilot-only lead), a
