@@ -68,14 +68,11 @@ void measure_distortion_of(ToneStretch& tone, double rate, std::size_t channel,
                            const StretchReader& read) {
   const MultiplexMeasurement& m = tone.measurement;
   if (tone.driven != Driven::left && tone.driven != Driven::right) return;
-  if (!m.pilot_frequency_hz || !m.tone_frequency_hz) return;
+  if (!m.pilot_frequency_hz || !m.pilot_phasor_rad || !m.tone_frequency_hz) return;
   std::vector<double> decoded;
   {
     const std::vector<double> composite = read(channel, m.analysed);
-    const double angle = m.pilot_phasor_rad
-                             ? *m.pilot_phasor_rad
-                             : pilot_phasor_angle(composite, rate, *m.pilot_frequency_hz);
-    decoded = decode_channel(composite, rate, *m.pilot_frequency_hz, angle,
+    decoded = decode_channel(composite, rate, *m.pilot_frequency_hz, *m.pilot_phasor_rad,
                              tone.driven == Driven::left ? 1.0 : -1.0);
   }  // the composite is let go: stretches are measured side by side, each holding its own
   tone.distortion = measure_distortion(std::move(decoded), rate, *m.tone_frequency_hz);
@@ -164,16 +161,14 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
 Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStretch& tone) {
   SoundFile file(path);
   const MultiplexMeasurement& m = tone.measurement;
-  if (!m.pilot_frequency_hz) return {};
+  if (!m.pilot_frequency_hz || !m.pilot_phasor_rad) return {};
   const std::array<std::size_t, 1> one = {m.channel};
   const std::vector<double> samples = std::move(file.read_stretch(one, m.analysed).front());
   const double rate = file.format().sample_rate_hz;
-  const double angle = m.pilot_phasor_rad
-                           ? *m.pilot_phasor_rad
-                           : pilot_phasor_angle(samples, rate, *m.pilot_frequency_hz);
   const bool left = m.left_level.value_or(0) >= m.right_level.value_or(0);
-  return averaged_spectrum(
-      decode_channel(samples, rate, *m.pilot_frequency_hz, angle, left ? 1.0 : -1.0), rate);
+  return averaged_spectrum(decode_channel(samples, rate, *m.pilot_frequency_hz,
+                                          *m.pilot_phasor_rad, left ? 1.0 : -1.0),
+                           rate);
 }
 
 void forget_spectra(Analysis& analysis) {

@@ -10,7 +10,6 @@
 #include "analysis/real_fft.h"
 #include "analysis/spectrum.h"
 #include "analysis/turn_table.h"
-#include "analysis/windowed_span.h"
 
 namespace mpxcheck {
 
@@ -39,11 +38,6 @@ void remove_mean(std::vector<double>& samples) {
 
 }  // namespace
 
-double pilot_phasor_angle(std::span<const double> composite, double sample_rate_hz,
-                          double pilot_hz) {
-  return std::arg(phasor_at(make_windowed_span(composite, sample_rate_hz), pilot_hz));
-}
-
 std::vector<double> decode_channel(std::span<const double> composite, double sample_rate_hz,
                                    double pilot_hz, double pilot_angle_rad, double side) {
   // A sine sin(ωt + ψ) has the phasor e^(j(ψ - π/2)); t counts from the middle of the stretch.
@@ -70,10 +64,9 @@ std::vector<double> decode_channel(std::span<const double> composite, double sam
 }
 
 DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz,
-                          double pilot_hz) {
-  const double angle = pilot_phasor_angle(composite, sample_rate_hz, pilot_hz);
-  return {decode_channel(composite, sample_rate_hz, pilot_hz, angle, 1.0),
-          decode_channel(composite, sample_rate_hz, pilot_hz, angle, -1.0)};
+                          double pilot_hz, double pilot_angle_rad) {
+  return {decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, 1.0),
+          decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, -1.0)};
 }
 
 double power_spectrum_bin_hz(std::size_t samples, double sample_rate_hz) {

@@ -23,16 +23,12 @@ struct DecodedAudio {
   std::vector<double> left;
   std::vector<double> right;
 };
+// `pilot_angle_rad` is the angle of the pilot's phasor over `composite` (phasor_at, phases from
+// its middle), as its measurement gives it.
 DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz,
-                          double pilot_hz);
+                          double pilot_hz, double pilot_angle_rad);
 
-// The angle of the pilot's phasor over `composite` (phasor_at, phases from its middle), which
-// the decoder regenerates the 38 kHz reference from.
-double pilot_phasor_angle(std::span<const double> composite, double sample_rate_hz,
-                          double pilot_hz);
-
-// One output of that decoder, left for `side` +1 and right for -1, the pilot's phasor angle
-// already measured.
+// One output of that decoder, left for `side` +1 and right for -1.
 std::vector<double> decode_channel(std::span<const double> composite, double sample_rate_hz,
                                    double pilot_hz, double pilot_angle_rad, double side);
 

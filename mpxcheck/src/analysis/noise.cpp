@@ -17,7 +17,9 @@ namespace {
 
 // A pilot, and nothing a test set would play beside it: no tone, no calibration carrier.
 bool is_pilot_only(const MultiplexMeasurement& m) {
-  if (!m.pilot_frequency_hz || !m.pilot_level || m.no_steady_tone) return false;
+  if (!m.pilot_frequency_hz || !m.pilot_level || !m.pilot_phasor_rad || m.no_steady_tone) {
+    return false;
+  }
   const double pilot = *m.pilot_level;
   if (m.residual_38k_level.value_or(0) >= calibration_carrier_ratio * pilot) return false;
   const double loudest = std::max(m.left_level.value_or(0), m.right_level.value_or(0));
@@ -39,8 +41,8 @@ double rms_of(const PowerSpectrum& spectrum, const std::function<double(double)>
 }  // namespace
 
 NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
-                          double deemphasis_us) {
-  const DecodedAudio audio = decode_audio(composite, sample_rate_hz, pilot_hz);
+                          double pilot_angle_rad, double deemphasis_us) {
+  const DecodedAudio audio = decode_audio(composite, sample_rate_hz, pilot_hz, pilot_angle_rad);
   std::vector<double> mono(audio.left.size());
   for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5 * (audio.left[i] + audio.right[i]);
   const double tau_s = deemphasis_us * 1e-6;
@@ -92,8 +94,8 @@ std::optional<NoiseMeasurement> measure_noise(const ChannelLevels& levels, doubl
       continue;  // no pilot here
     }
     if (!is_pilot_only(m)) continue;
-    NoiseMeasurement noise =
-        noise_of(samples, sample_rate_hz, *m.pilot_frequency_hz, deemphasis_us);
+    NoiseMeasurement noise = noise_of(samples, sample_rate_hz, *m.pilot_frequency_hz,
+                                      *m.pilot_phasor_rad, deemphasis_us);
     noise.start_s = static_cast<double>(stretch.begin) / sample_rate_hz;
     return noise;
   }

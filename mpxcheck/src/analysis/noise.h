@@ -45,8 +45,9 @@ std::optional<NoiseMeasurement> measure_noise(const ChannelLevels& levels, doubl
                                               std::span<const ToneStretch> tones,
                                               double deemphasis_us);
 
-// The noise figures of `composite`, a pilot-only stretch, with its pilot at `pilot_hz`.
+// The noise figures of `composite`, a pilot-only stretch, with its pilot at `pilot_hz` and the
+// angle of the pilot's phasor over it `pilot_angle_rad`.
 NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
-                          double deemphasis_us);
+                          double pilot_angle_rad, double deemphasis_us);
 
 }  // namespace mpxcheck
