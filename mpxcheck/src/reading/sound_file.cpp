@@ -227,7 +227,10 @@ std::size_t SoundFile::read(std::span<double> interleaved) {
 std::vector<std::vector<double>> SoundFile::read_stretch(std::span<const std::size_t> channels,
                                                          SampleSpan span) {
   seek(first_frame_ + span.begin);
-  std::vector<std::vector<double>> out(channels.size(), std::vector<double>(span.size()));
+  // Each made in place: copies of one made first would cost a pass over each.
+  std::vector<std::vector<double>> out;
+  out.reserve(channels.size());
+  for (std::size_t c = 0; c < channels.size(); ++c) out.emplace_back(span.size());
   const std::size_t stride = format_.channel_count;
   constexpr std::size_t frames_per_read = 16384;
   // A file of one channel is read straight into its stretch; others through a block of frames.
