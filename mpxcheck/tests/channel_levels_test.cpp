@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace mpxcheck {
@@ -66,6 +68,60 @@ TEST(ChannelLevelsTest, CountsClippedRunsAndOverdeviationInAnyPieces) {
     LevelTracker tracker(rate_hz, thresholds);
     for (const double sample : row.samples) tracker.add(std::span<const double>(&sample, 1));
     EXPECT_EQ(tracker.finish().samples_clipped, row.clipped);
+  }
+}
+
+// One channel read alone (adjacent samples) or from a file of three (every third sample) is
+// summed by two loops: they must agree to the last bit, in every figure the pass keeps.
+TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
+  struct Row {
+    const char* name;
+    std::vector<double> samples;
+  };
+  // 1.3 s, so that seconds, level blocks and a partial second all hold sums.
+  const std::size_t count = rate_hz * 13 / 10;
+  std::vector<double> tone(count);
+  std::vector<double> clipped(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double t = static_cast<double>(i) / rate_hz;
+    tone[i] = 0.7 * std::sin(2 * 3.141592653589793 * 997.0 * t) + 1e-4 * std::sin(7.0 * i);
+    clipped[i] = std::clamp(1.4 * std::sin(2 * 3.141592653589793 * 50.0 * t), -1.0, 1.0 - code);
+  }
+  const std::vector<Row> rows = {
+      // A tone with its largest magnitude on a negative sample, after 0.3 s of silence.
+      {"tone", joined({run(0.0, rate_hz * 3 / 10), tone})},
+      // A 50 Hz sine clipped at both rails, overdeviated between.
+      {"clipped", clipped},
+      // Exactly at each limit, either sign: not over 0.8, yet within the rails.
+      {"at_the_limits",
+       joined({run(0.8, 7), run(-0.8, 5), run(1.0 - 2 * code, 6), run(-(1.0 - 2 * code), 9),
+               run(1.0, 4), run(-1.0, 3), run(std::nextafter(0.8, 1.0), 6), run(0.1, rate_hz)})},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LevelTracker alone(rate_hz, thresholds);
+    LevelTracker third(rate_hz, thresholds);
+    std::vector<double> frames(3 * row.samples.size(), 0.25);
+    for (std::size_t i = 0; i < row.samples.size(); ++i) frames[3 * i + 2] = row.samples[i];
+    // In pieces of odd lengths, as a file is read.
+    const std::size_t piece = 10007;
+    for (std::size_t at = 0; at < row.samples.size(); at += piece) {
+      const std::size_t n = std::min(piece, row.samples.size() - at);
+      alone.add(std::span<const double>(row.samples).subspan(at, n));
+      third.add(std::span<const double>(frames).subspan(3 * at + 2, 3 * n - 2), 3);
+    }
+    const ChannelLevels a = alone.finish();
+    const ChannelLevels b = third.finish();
+    EXPECT_GT(a.peak, 0.0);
+    EXPECT_EQ(a.peak, b.peak);
+    EXPECT_EQ(a.samples_clipped, b.samples_clipped);
+    EXPECT_EQ(a.samples_overdeviated, b.samples_overdeviated);
+    ASSERT_TRUE(a.signal && b.signal);
+    EXPECT_EQ(a.signal->begin, b.signal->begin);
+    EXPECT_EQ(a.signal->end, b.signal->end);
+    EXPECT_EQ(a.block_energy, b.block_energy);
+    EXPECT_EQ(a.second_energy, b.second_energy);
+    EXPECT_EQ(a.second_peak, b.second_peak);
   }
 }
 

@@ -166,9 +166,9 @@ Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStre
   const std::vector<double> samples = std::move(file.read_stretch(one, m.analysed).front());
   const double rate = file.format().sample_rate_hz;
   const bool left = m.left_level.value_or(0) >= m.right_level.value_or(0);
-  return averaged_spectrum(decode_channel(samples, rate, *m.pilot_frequency_hz,
-                                          *m.pilot_phasor_rad, left ? 1.0 : -1.0),
-                           rate);
+  return averaged_spectrum(
+      decode_channel(samples, rate, *m.pilot_frequency_hz, *m.pilot_phasor_rad, left ? 1.0 : -1.0),
+      rate);
 }
 
 void forget_spectra(Analysis& analysis) {

@@ -63,8 +63,8 @@ std::vector<double> decode_channel(std::span<const double> composite, double sam
   return channel;
 }
 
-DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz,
-                          double pilot_hz, double pilot_angle_rad) {
+DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
+                          double pilot_angle_rad) {
   return {decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, 1.0),
           decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, -1.0)};
 }

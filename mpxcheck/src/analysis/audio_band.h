@@ -25,8 +25,8 @@ struct DecodedAudio {
 };
 // `pilot_angle_rad` is the angle of the pilot's phasor over `composite` (phasor_at, phases from
 // its middle), as its measurement gives it.
-DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz,
-                          double pilot_hz, double pilot_angle_rad);
+DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
+                          double pilot_angle_rad);
 
 // One output of that decoder, left for `side` +1 and right for -1.
 std::vector<double> decode_channel(std::span<const double> composite, double sample_rate_hz,

@@ -4,6 +4,10 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mpxcheck {
 
 namespace {
@@ -17,6 +21,48 @@ struct RunSums {
   std::uint64_t over = 0;     // above the overdeviation magnitude
   std::uint64_t at_rail = 0;  // between the rails, in runs or not
 };
+
+#if defined(__SSE2__)
+// The whole groups of `lanes` adjacent samples of sum_run's loop, two lanes to a vector register:
+// the same sums in the same lanes, so the same results to the last bit, in less than half the
+// time (the compiler does not vectorise that loop by itself).
+void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds& thresholds,
+                  std::array<double, lanes>& energy, std::array<double, lanes>& largest,
+                  std::array<std::uint64_t, lanes>& over,
+                  std::array<std::uint64_t, lanes>& at_rail) {
+  static_assert(lanes == 4);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d over_magnitude = _mm_set1_pd(thresholds.overdeviation_magnitude);
+  const __m128d rail_low = _mm_set1_pd(thresholds.rail_low);
+  const __m128d rail_high = _mm_set1_pd(thresholds.rail_high);
+  __m128d energy_a = _mm_setzero_pd(), energy_b = _mm_setzero_pd();
+  __m128d largest_a = _mm_setzero_pd(), largest_b = _mm_setzero_pd();
+  // A true comparison is all ones, -1 as an integer: subtracting it counts one.
+  __m128i over_a = _mm_setzero_si128(), over_b = _mm_setzero_si128();
+  __m128i rail_a = _mm_setzero_si128(), rail_b = _mm_setzero_si128();
+  const auto add = [&](__m128d value, __m128d& e, __m128d& l, __m128i& o, __m128i& r) {
+    const __m128d magnitude = _mm_andnot_pd(sign, value);
+    e = _mm_add_pd(e, _mm_mul_pd(value, value));
+    l = _mm_max_pd(l, magnitude);
+    o = _mm_sub_epi64(o, _mm_castpd_si128(_mm_cmpgt_pd(magnitude, over_magnitude)));
+    const __m128d in_rails =
+        _mm_and_pd(_mm_cmpge_pd(magnitude, rail_low), _mm_cmple_pd(magnitude, rail_high));
+    r = _mm_sub_epi64(r, _mm_castpd_si128(in_rails));
+  };
+  for (std::size_t i = 0; i < whole; i += lanes) {
+    add(_mm_loadu_pd(sample + i), energy_a, largest_a, over_a, rail_a);
+    add(_mm_loadu_pd(sample + i + 2), energy_b, largest_b, over_b, rail_b);
+  }
+  _mm_storeu_pd(energy.data(), energy_a);
+  _mm_storeu_pd(energy.data() + 2, energy_b);
+  _mm_storeu_pd(largest.data(), largest_a);
+  _mm_storeu_pd(largest.data() + 2, largest_b);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(over.data()), over_a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(over.data() + 2), over_b);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at_rail.data()), rail_a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(at_rail.data() + 2), rail_b);
+}
+#endif
 
 RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
                 const LevelThresholds& thresholds) {
@@ -32,8 +78,15 @@ RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
     at_rail[lane] += magnitude >= thresholds.rail_low && magnitude <= thresholds.rail_high ? 1 : 0;
   };
   const std::size_t whole = run - run % lanes;
-  for (std::size_t i = 0; i < whole; i += lanes) {
-    for (std::size_t l = 0; l < lanes; ++l) add(l, sample[(i + l) * stride]);
+#if defined(__SSE2__)
+  if (stride == 1) {
+    sum_adjacent(sample, whole, thresholds, energy, largest, over, at_rail);
+  } else
+#endif
+  {
+    for (std::size_t i = 0; i < whole; i += lanes) {
+      for (std::size_t l = 0; l < lanes; ++l) add(l, sample[(i + l) * stride]);
+    }
   }
   for (std::size_t i = whole; i < run; ++i) add(0, sample[i * stride]);
   RunSums sums;

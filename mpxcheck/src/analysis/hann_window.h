@@ -33,8 +33,8 @@ void for_each_hann_weight(std::size_t n, Visit visit) {
 // The sum of the n weights: exactly n/2 for n ≥ 2, since the cosines sum to zero.
 inline double hann_sum(std::size_t n) { return n >= 2 ? 0.5 * static_cast<double>(n) : 1.0 * n; }
 
-// The sum of the n squared weights: 3n/8 for n ≥ 3 (exactly, in exact arithmetic), since with x = 2π (i + ½) / n,
-// sin⁴(x/2) = 3/8 - cos(x)/2 + cos(2x)/8 and both cosines sum to zero.
+// The sum of the n squared weights: 3n/8 for n ≥ 3 (exactly, in exact arithmetic), since with
+// x = 2π (i + ½) / n, sin⁴(x/2) = 3/8 - cos(x)/2 + cos(2x)/8 and both cosines sum to zero.
 inline double hann_power_sum(std::size_t n) {
   if (n >= 3) return 0.375 * static_cast<double>(n);
   return n == 2 ? 0.5 : static_cast<double>(n);  // one weight of 1, or two of 1/2
