@@ -168,12 +168,15 @@ MultiplexMeasurement decode_known_tone(std::span<const double> samples, double r
 
 MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double rate,
                                        std::size_t channel, SampleSpan analysed,
-                                       double composite_peak) {
+                                       double composite_peak, std::optional<double> finding_s) {
   MultiplexMeasurement m;
   m.channel = channel;
   m.analysed = analysed;
   m.composite_peak = composite_peak;
-  m.spectrum = averaged_spectrum(samples, rate);
+  const std::size_t finding =
+      finding_s ? std::min(samples.size(), static_cast<std::size_t>(*finding_s * rate))
+                : samples.size();
+  m.spectrum = averaged_spectrum(samples.subspan((samples.size() - finding) / 2, finding), rate);
 
   // Without a pilot a decoder has no 38 kHz reference: nothing more to measure.
   const std::optional<SpectralPeak> pilot_peak = find_pilot(m.spectrum);

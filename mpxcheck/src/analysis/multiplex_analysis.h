@@ -61,9 +61,14 @@ inline constexpr double tone_power_share = 0.5;
 
 // Measures `samples`, the stretch `analysed` of the composite channel (0-based `channel`) chosen
 // by choose_measurement_span; `composite_peak` is the whole channel's largest sample magnitude.
+// `finding_s`, when given, keeps the spectrum the pilot and the tone are found in (and that the
+// measurement returns) to at most that many seconds from the middle of `samples`: a quicker look
+// for stretches whose spectrum is not kept. Their frequencies and levels are still measured over
+// all of `samples`.
 MultiplexMeasurement analyse_multiplex(std::span<const double> samples, double rate,
                                        std::size_t channel, SampleSpan analysed,
-                                       double composite_peak);
+                                       double composite_peak,
+                                       std::optional<double> finding_s = std::nullopt);
 
 // The tone of `samples` at a pilot and tone frequency measured in another stretch of the same
 // recording (one clock played both): decoded as analyse_multiplex decodes it, without a spectrum

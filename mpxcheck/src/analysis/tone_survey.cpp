@@ -76,8 +76,8 @@ std::optional<ToneStretch> measure_tone(const Survey& survey, SampleSpan analyse
   const std::vector<double> samples = survey.read(survey.channel, analysed);
   ToneStretch tone;
   try {
-    tone.measurement =
-        analyse_multiplex(samples, survey.rate_hz, survey.channel, analysed, survey.levels.peak);
+    tone.measurement = analyse_multiplex(samples, survey.rate_hz, survey.channel, analysed,
+                                         survey.levels.peak, survey_finding_s);
   } catch (const CheckError&) {
     return std::nullopt;  // no pilot here
   }

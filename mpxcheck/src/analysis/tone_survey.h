@@ -69,6 +69,11 @@ inline constexpr double gapless_length_margin_ratio = 0.01;
 // The length of tone at each end of a stretch compared with its middle to find a stretch that
 // holds several tones.
 inline constexpr double gapless_edge_s = 1.0;
+// Each tone stretch's pilot and tone are found in the spectrum of this many seconds from its
+// middle (five averages of 65536 points at 192 kHz); its spectrum is not kept, and the tone is
+// measured over the whole stretch. The noise's stretch, where a noise peak must not pass for a
+// tone, and the loudest stretch, whose spectrum is shown, are looked at whole.
+inline constexpr double survey_finding_s = 1.0;
 // An end holds the middle's tone when, decoded at the middle's frequencies, the tone carries at
 // least this share of the end's power besides the pilot's: half what makes a steady tone, so that
 // noise cannot tip a tone that was steady in the middle. A tone one bin (1 Hz over a second) away
