@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/spectrum.h"
+#include "os/huge_pages.h"
 
 namespace mpxcheck {
 
@@ -62,6 +63,8 @@ RealFft::RealFft(std::size_t n) : n_(n) {
     fftw_free(output_);
     throw std::bad_alloc();
   }
+  advise_huge_pages(input_, n * sizeof(double));
+  advise_huge_pages(output_, (n / 2 + 1) * sizeof(std::complex<double>));
   try {
     plan_ = plan_for(n, input_, reinterpret_cast<fftw_complex*>(output_));
   } catch (...) {

@@ -8,6 +8,7 @@
 
 #include "analysis/hann_window.h"
 #include "analysis/turn_table.h"
+#include "os/huge_pages.h"
 
 namespace mpxcheck {
 
@@ -27,6 +28,7 @@ WindowedSpan make_windowed_span(std::span<const double> samples, double sample_r
   span.window_sum = hann_sum(n);
   // Every sample is written below: no zeros first.
   span.weighted = std::make_unique_for_overwrite<double[]>(n);
+  advise_huge_pages(span.weighted.get(), n * sizeof(double));
   span.size = n;
   double* weighted = span.weighted.get();
   for_each_hann_weight(n, [&](std::size_t i, double window) { weighted[i] = samples[i] * window; });

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "check_error.h"
+#include "os/huge_pages.h"
 #include "os/sound_file_open.h"
 #include "reading/riff_check.h"
 
@@ -228,9 +229,12 @@ std::vector<std::vector<double>> SoundFile::read_stretch(std::span<const std::si
                                                          SampleSpan span) {
   seek(first_frame_ + span.begin);
   // Each made in place: copies of one made first would cost a pass over each.
-  std::vector<std::vector<double>> out;
-  out.reserve(channels.size());
-  for (std::size_t c = 0; c < channels.size(); ++c) out.emplace_back(span.size());
+  std::vector<std::vector<double>> out(channels.size());
+  for (std::vector<double>& channel : out) {
+    channel.reserve(span.size());
+    advise_huge_pages(channel.data(), span.size() * sizeof(double));
+    channel.resize(span.size());
+  }
   const std::size_t stride = format_.channel_count;
   constexpr std::size_t frames_per_read = 16384;
   // A file of one channel is read straight into its stretch; others through a block of frames.
