@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/lane_pair.h"
 #include "analysis/maximise.h"
 #include "analysis/windowed_span.h"
 
@@ -32,6 +33,7 @@ static_assert(passing_tolerance_bins * stretch_growth < 0.1);
 // (δu)³ / 6, stays below 1.1e-8 of the stretch's weight.
 constexpr double largest_block_turn_rad = 4e-3;
 constexpr std::size_t lanes = 4;
+static_assert(lanes % 2 == 0);
 
 // A windowed stretch turned down by a fixed frequency ω0 and summed in blocks, keeping three
 // moments of each block: with u a sample's distance from its block's middle and z the turned
@@ -75,24 +77,44 @@ std::vector<TurnedBlocks> turn_down(const WindowedSpan& span, std::span<const do
     for (std::size_t line = 0; line < steps.size(); ++line) {
       const double* c = cos[line].data();
       const double* s = sin[line].data();
-      // Six sums, re and im of the three moments, each kept in lanes.
-      std::array<std::array<double, lanes>, 6> part{};
-      const auto add = [&](std::size_t lane, std::size_t k) {
+      // Six sums, re and im of the three moments, each kept in lanes, two to a register.
+      constexpr std::size_t pairs = lanes / 2;
+      std::array<std::array<LanePair, pairs>, 6> pair;
+      for (std::array<LanePair, pairs>& sums : pair) sums.fill(LanePair::zero());
+      for (std::size_t k = 0; k < whole; k += lanes) {
+        for (std::size_t p = 0; p < pairs; ++p) {
+          const std::size_t at = k + 2 * p;
+          const LanePair yk = LanePair::load(y + at);
+          const LanePair uk = LanePair::load(u.data() + at);
+          const LanePair re = yk * LanePair::load(c + at);
+          const LanePair im = -yk * LanePair::load(s + at);
+          const LanePair u_re = uk * re;
+          const LanePair u_im = uk * im;
+          pair[0][p] = pair[0][p] + re;
+          pair[1][p] = pair[1][p] + im;
+          pair[2][p] = pair[2][p] + u_re;
+          pair[3][p] = pair[3][p] + u_im;
+          pair[4][p] = pair[4][p] + uk * u_re;
+          pair[5][p] = pair[5][p] + uk * u_im;
+        }
+      }
+      std::array<std::array<double, lanes>, 6> part;
+      for (std::size_t m = 0; m < 6; ++m) {
+        for (std::size_t p = 0; p < pairs; ++p) pair[m][p].store(part[m].data() + 2 * p);
+      }
+      // The samples after the whole groups, in the first lane.
+      for (std::size_t k = whole; k < count; ++k) {
         const double re = y[k] * c[k];
         const double im = -y[k] * s[k];
         const double u_re = u[k] * re;
         const double u_im = u[k] * im;
-        part[0][lane] += re;
-        part[1][lane] += im;
-        part[2][lane] += u_re;
-        part[3][lane] += u_im;
-        part[4][lane] += u[k] * u_re;
-        part[5][lane] += u[k] * u_im;
-      };
-      for (std::size_t k = 0; k < whole; k += lanes) {
-        for (std::size_t l = 0; l < lanes; ++l) add(l, k + l);
+        part[0][0] += re;
+        part[1][0] += im;
+        part[2][0] += u_re;
+        part[3][0] += u_im;
+        part[4][0] += u[k] * u_re;
+        part[5][0] += u[k] * u_im;
       }
-      for (std::size_t k = whole; k < count; ++k) add(0, k);
       std::array<double, 6> sum{};
       for (std::size_t p = 0; p < 6; ++p) {
         for (std::size_t l = 0; l < lanes; ++l) sum[p] += part[p][l];

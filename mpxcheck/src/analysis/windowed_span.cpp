@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "analysis/hann_window.h"
+#include "analysis/lane_pair.h"
 #include "analysis/turn_table.h"
 #include "os/huge_pages.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // Partial sums kept apart, so that the additions do not wait for one another.
 constexpr std::size_t lanes = 8;
-static_assert(turn_block % lanes == 0);
+static_assert(turn_block % lanes == 0 && lanes % 2 == 0);
 
 }  // namespace
 
@@ -55,13 +56,24 @@ std::vector<std::complex<double>> phasors_at(const WindowedSpan& span,
     for (std::size_t line = 0; line < lines; ++line) {
       // The block's sum of w·e^(-j·step·k), k counted from its first sample.
       const TurnTable& table = turns[line];
-      std::array<double, lanes> lane_re{};
-      std::array<double, lanes> lane_im{};
+      constexpr std::size_t pairs = lanes / 2;
+      std::array<LanePair, pairs> pair_re;
+      std::array<LanePair, pairs> pair_im;
+      pair_re.fill(LanePair::zero());
+      pair_im.fill(LanePair::zero());
       for (std::size_t k = 0; k < whole; k += lanes) {
-        for (std::size_t l = 0; l < lanes; ++l) {
-          lane_re[l] += weighted[start + k + l] * table.cos[k + l];
-          lane_im[l] -= weighted[start + k + l] * table.sin[k + l];
+        for (std::size_t p = 0; p < pairs; ++p) {
+          const std::size_t at = k + 2 * p;
+          const LanePair w = LanePair::load(weighted + start + at);
+          pair_re[p] = pair_re[p] + w * LanePair::load(table.cos.data() + at);
+          pair_im[p] = pair_im[p] - w * LanePair::load(table.sin.data() + at);
         }
+      }
+      std::array<double, lanes> lane_re;
+      std::array<double, lanes> lane_im;
+      for (std::size_t p = 0; p < pairs; ++p) {
+        pair_re[p].store(lane_re.data() + 2 * p);
+        pair_im[p].store(lane_im.data() + 2 * p);
       }
       double re = 0;
       double im = 0;
