@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +13,10 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "check_error.h"
 #include "os/huge_pages.h"
@@ -112,6 +117,19 @@ void integers_to_doubles(const unsigned char* in, std::size_t sample_bytes, std:
       if constexpr (std::endian::native == std::endian::little) {
         // Four bytes at a time, the fourth belonging to the next sample and shifted out: one
         // load a sample instead of three. The last sample has no next one to read into.
+#if defined(__SSE2__)
+        // Four samples to a register, converted two at a time (the same exact values).
+        const __m128d scale2 = _mm_set1_pd(scale);
+        for (; i + 4 < out.size(); i += 4) {
+          std::array<std::uint32_t, 4> four{};
+          for (std::size_t k = 0; k < 4; ++k) std::memcpy(&four[k], in + 3 * (i + k), 4);
+          __m128i codes;
+          std::memcpy(&codes, four.data(), sizeof codes);
+          codes = _mm_slli_epi32(codes, 8);
+          _mm_storeu_pd(&out[i], _mm_mul_pd(_mm_cvtepi32_pd(codes), scale2));
+          _mm_storeu_pd(&out[i + 2], _mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(codes, 8)), scale2));
+        }
+#endif
         for (; i + 1 < out.size(); ++i) {
           std::uint32_t four = 0;
           std::memcpy(&four, in + 3 * i, sizeof four);
