@@ -218,17 +218,8 @@ std::size_t SoundFile::read(std::span<double> interleaved) {
       static_cast<sf_count_t>(std::min(interleaved.size() / format_.channel_count,
                                        end_frame_ > position_ ? end_frame_ - position_ : 0));
   if (raw_sample_bytes_ > 0) {
-    const std::size_t frame_bytes = raw_sample_bytes_ * format_.channel_count;
-    raw_.resize(static_cast<std::size_t>(wanted) * frame_bytes);
-    const sf_count_t got =
-        sf_read_raw(file_.get(), raw_.data(), static_cast<sf_count_t>(raw_.size()));
-    if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
-      throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(file_.get()));
-    }
-    const std::size_t frames = static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) / frame_bytes;
-    integers_to_doubles(raw_.data(), raw_sample_bytes_,
-                        interleaved.first(frames * format_.channel_count));
-    position_ += frames;
+    const std::size_t frames = read_bytes(raw_, static_cast<std::size_t>(wanted));
+    bytes_to_samples(raw_, interleaved.first(frames * format_.channel_count));
     return frames;
   }
   const sf_count_t got = sf_readf_double(file_.get(), interleaved.data(), wanted);
@@ -241,6 +232,27 @@ std::size_t SoundFile::read(std::span<double> interleaved) {
     throw CheckError("the file holds samples that are not numbers");
   }
   return frames;
+}
+
+std::size_t SoundFile::read_bytes(std::vector<unsigned char>& bytes, std::size_t frames) {
+  const std::size_t wanted = std::min(frames, end_frame_ > position_ ? end_frame_ - position_ : 0);
+  const std::size_t frame_bytes = raw_sample_bytes_ * format_.channel_count;
+  bytes.resize(wanted * frame_bytes);
+  const sf_count_t got =
+      sf_read_raw(file_.get(), bytes.data(), static_cast<sf_count_t>(bytes.size()));
+  if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
+    throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(file_.get()));
+  }
+  const std::size_t read = static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) / frame_bytes;
+  bytes.resize(read * frame_bytes);
+  position_ += read;
+  return read;
+}
+
+void SoundFile::bytes_to_samples(std::span<const unsigned char> bytes,
+                                 std::span<double> interleaved) const {
+  integers_to_doubles(bytes.data(), raw_sample_bytes_,
+                      interleaved.first(bytes.size() / raw_sample_bytes_));
 }
 
 std::vector<std::vector<double>> SoundFile::read_stretch(std::span<const std::size_t> channels,

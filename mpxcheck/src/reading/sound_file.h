@@ -58,6 +58,16 @@ class SoundFile {
   // Throws CheckError on a read error or a sample that is not a number.
   std::size_t read(std::span<double> interleaved);
 
+  // read() in two steps, which may run on two threads: the bytes of up to `frames` frames into
+  // `bytes` (resized to them; returns the frames, 0 at the end), then their samples into
+  // `interleaved` (frames × channel_count). Only for files whose samples are 16-, 24- or 32-bit
+  // integers (has_integer_bytes()), integer_bits / 8 bytes a sample; the same samples as read()
+  // gives. read_bytes throws
+  // CheckError on a read error.
+  bool has_integer_bytes() const { return raw_sample_bytes_ > 0; }
+  std::size_t read_bytes(std::vector<unsigned char>& bytes, std::size_t frames);
+  void bytes_to_samples(std::span<const unsigned char> bytes, std::span<double> interleaved) const;
+
   // The samples of `channels` (0-based) over `span`, one vector per channel: a stretch read back
   // after the first pass, so that only it is ever held in memory.
   std::vector<std::vector<double>> read_stretch(std::span<const std::size_t> channels,
