@@ -74,7 +74,7 @@ double power_spectrum_bin_hz(std::size_t samples, double sample_rate_hz) {
   return n < 16 ? 0.0 : sample_rate_hz / static_cast<double>(n);
 }
 
-PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate_hz) {
+PowerSpectrum power_spectrum(std::vector<double> samples, double sample_rate_hz) {
   PowerSpectrum spectrum;
   const std::size_t n = smooth_length(samples.size());
   if (n < 16) return spectrum;
@@ -85,6 +85,7 @@ PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate
   const std::span<double> input = fft.input();
   const double window_power = hann_power_sum(n);
   for_each_hann_weight(n, [&](std::size_t i, double w) { input[i] = samples[skip + i] * w; });
+  std::vector<double>().swap(samples);  // clear() would keep the memory
   fft.execute();
   // One-sided: every bin but 0 Hz and Nyquist stands for its negative twin too.
   const double scale = 2.0 / (static_cast<double>(n) * window_power);

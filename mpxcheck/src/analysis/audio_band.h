@@ -39,7 +39,9 @@ struct PowerSpectrum {
   double bin_hz = 0;
   std::vector<double> power;
 };
-PowerSpectrum power_spectrum(std::span<const double> samples, double sample_rate_hz);
+// Takes the samples, and lets them go once they are windowed into the transform's input: a
+// spectrum of a 4-s stretch then holds two copies of it at most, not three.
+PowerSpectrum power_spectrum(std::vector<double> samples, double sample_rate_hz);
 
 // The bin_hz of power_spectrum over `samples` samples (0 when it gives no spectrum).
 double power_spectrum_bin_hz(std::size_t samples, double sample_rate_hz);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "analysis/a_weighting.h"
 #include "analysis/audio_band.h"
@@ -42,7 +43,7 @@ double rms_of(const PowerSpectrum& spectrum, const std::function<double(double)>
 
 NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
                           double pilot_angle_rad, double deemphasis_us) {
-  const DecodedAudio audio = decode_audio(composite, sample_rate_hz, pilot_hz, pilot_angle_rad);
+  DecodedAudio audio = decode_audio(composite, sample_rate_hz, pilot_hz, pilot_angle_rad);
   std::vector<double> mono(audio.left.size());
   for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5 * (audio.left[i] + audio.right[i]);
   const double tau_s = deemphasis_us * 1e-6;
@@ -55,9 +56,9 @@ NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_
   NoiseMeasurement noise;
   noise.deemphasis_us = deemphasis_us;
   noise.measured_s = static_cast<double>(composite.size()) / sample_rate_hz;
-  const PowerSpectrum left = power_spectrum(audio.left, sample_rate_hz);
-  const PowerSpectrum right = power_spectrum(audio.right, sample_rate_hz);
-  const PowerSpectrum sum = power_spectrum(mono, sample_rate_hz);
+  const PowerSpectrum left = power_spectrum(std::move(audio.left), sample_rate_hz);
+  const PowerSpectrum right = power_spectrum(std::move(audio.right), sample_rate_hz);
+  const PowerSpectrum sum = power_spectrum(std::move(mono), sample_rate_hz);
   noise.left_rms = rms_of(left, deemphasis);
   noise.right_rms = rms_of(right, deemphasis);
   noise.mono_rms = rms_of(sum, deemphasis);

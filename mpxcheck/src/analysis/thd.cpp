@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "analysis/audio_band.h"
@@ -43,7 +44,7 @@ Distortion measure_distortion(std::vector<double> channel, double sample_rate_hz
       rest[start + k] -= c * turns.cos[k] - s * turns.sin[k];  // a·cos(angle + k·step)
     }
   }
-  const PowerSpectrum spectrum = power_spectrum(rest, sample_rate_hz);
+  const PowerSpectrum spectrum = power_spectrum(std::move(rest), sample_rate_hz);
   const double others =
       band_power(spectrum, audio_band_low_hz, audio_band_high_hz, {},
                  tone_hz - tone_notch_half_width_hz, tone_hz + tone_notch_half_width_hz);
