@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t frames_per_read = 65536;
 // Reads of the bytes ahead of the pass, in blocks of this many of its reads: fewer hand-overs
 // between the threads.
-constexpr std::size_t reads_per_block = 4;
+constexpr std::size_t reads_per_block = 2;
 
 // A 16-bit code: how near ±1.0 a float sample must lie to be at the rails.
 constexpr double float_rail_tolerance = 1.0 / 32768.0;
