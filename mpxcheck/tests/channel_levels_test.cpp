@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "test_support.h"
+
 namespace mpxcheck {
 
 namespace {
@@ -71,8 +73,9 @@ TEST(ChannelLevelsTest, CountsClippedRunsAndOverdeviationInAnyPieces) {
   }
 }
 
-// One channel read alone (adjacent samples) or from a file of three (every third sample) is
-// summed by two loops: they must agree to the last bit, in every figure the pass keeps.
+// One channel read alone (adjacent samples, in the processor's widest loop or the portable one)
+// or from a file of three (every third sample) is summed by different loops: they must agree to
+// the last bit, in every figure the pass keeps.
 TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
   struct Row {
     const char* name;
@@ -97,31 +100,44 @@ TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
        joined({run(0.8, 7), run(-0.8, 5), run(1.0 - 2 * code, 6), run(-(1.0 - 2 * code), 9),
                run(1.0, 4), run(-1.0, 3), run(std::nextafter(0.8, 1.0), 6), run(0.1, rate_hz)})},
   };
+  // In pieces of odd lengths, as a file is read; alone with the processor's widest loop or the
+  // portable one, or as the third of three channels.
+  const std::size_t piece = 10007;
+  const auto alone = [&](const std::vector<double>& samples) {
+    LevelTracker tracker(rate_hz, thresholds);
+    for (std::size_t at = 0; at < samples.size(); at += piece) {
+      tracker.add(std::span<const double>(samples).subspan(at, std::min(piece, samples.size() - at)));
+    }
+    return tracker.finish();
+  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    LevelTracker alone(rate_hz, thresholds);
     LevelTracker third(rate_hz, thresholds);
     std::vector<double> frames(3 * row.samples.size(), 0.25);
     for (std::size_t i = 0; i < row.samples.size(); ++i) frames[3 * i + 2] = row.samples[i];
-    // In pieces of odd lengths, as a file is read.
-    const std::size_t piece = 10007;
     for (std::size_t at = 0; at < row.samples.size(); at += piece) {
       const std::size_t n = std::min(piece, row.samples.size() - at);
-      alone.add(std::span<const double>(row.samples).subspan(at, n));
       third.add(std::span<const double>(frames).subspan(3 * at + 2, 3 * n - 2), 3);
     }
-    const ChannelLevels a = alone.finish();
-    const ChannelLevels b = third.finish();
+    const ChannelLevels a = alone(row.samples);
+    const ChannelLevels portable = [&] {
+      const PortableLoopsOnly only;
+      return alone(row.samples);
+    }();
+    const ChannelLevels interleaved = third.finish();
     EXPECT_GT(a.peak, 0.0);
-    EXPECT_EQ(a.peak, b.peak);
-    EXPECT_EQ(a.samples_clipped, b.samples_clipped);
-    EXPECT_EQ(a.samples_overdeviated, b.samples_overdeviated);
-    ASSERT_TRUE(a.signal && b.signal);
-    EXPECT_EQ(a.signal->begin, b.signal->begin);
-    EXPECT_EQ(a.signal->end, b.signal->end);
-    EXPECT_EQ(a.block_energy, b.block_energy);
-    EXPECT_EQ(a.second_energy, b.second_energy);
-    EXPECT_EQ(a.second_peak, b.second_peak);
+    for (const ChannelLevels* b : {&portable, &interleaved}) {
+      SCOPED_TRACE(b == &portable ? "portable loop" : "interleaved");
+      EXPECT_EQ(a.peak, b->peak);
+      EXPECT_EQ(a.samples_clipped, b->samples_clipped);
+      EXPECT_EQ(a.samples_overdeviated, b->samples_overdeviated);
+      ASSERT_TRUE(a.signal && b->signal);
+      EXPECT_EQ(a.signal->begin, b->signal->begin);
+      EXPECT_EQ(a.signal->end, b->signal->end);
+      EXPECT_EQ(a.block_energy, b->block_energy);
+      EXPECT_EQ(a.second_energy, b->second_energy);
+      EXPECT_EQ(a.second_peak, b->second_peak);
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,15 +64,19 @@ TEST(SoundFileTest, IntegerCodesReadAsCodeOverFullScale) {
   struct Case {
     std::string name;
     unsigned bits;
+    bool portable = false;  // only the portable conversion loops, not the processor's widest
   };
   const std::vector<Case> cases = {
       {"8-bit, read by the library", 8},
       {"16-bit", 16},
       {"24-bit", 24},
+      {"24-bit, portable loop", 24, true},
       {"32-bit", 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    std::optional<PortableLoopsOnly> only;
+    if (c.portable) only.emplace();
     const std::int64_t full = std::int64_t{1} << (c.bits - 1);
     std::vector<std::int64_t> codes = {full - 1, -full, 0, 1, -1, full / 3, -full / 5 - 7};
     // Enough samples to fill several reads and leave a part of one.

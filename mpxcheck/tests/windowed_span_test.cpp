@@ -10,6 +10,7 @@
 
 #include "analysis/frequency_search.h"
 #include "analysis/hann_window.h"
+#include "test_support.h"
 
 namespace mpxcheck {
 
@@ -56,6 +57,22 @@ TEST(WindowedSpanTest, HannWeightsAreTheWindow) {
     EXPECT_LT(largest_error, 1e-14);
     EXPECT_NEAR(hann_sum(n), sum, 1e-12 * sum);
     EXPECT_NEAR(hann_power_sum(n), power_sum, 1e-12 * power_sum);
+
+    // Applied to samples, in the widest loop and the portable one, into another array and in
+    // place: each sample times its weight, to the last bit.
+    std::vector<double> samples(n);
+    for (std::size_t i = 0; i < n; ++i) samples[i] = std::sin(0.37 * static_cast<double>(i)) - 0.2;
+    std::vector<double> expected(n);
+    for_each_hann_weight(n, [&](std::size_t i, double w) { expected[i] = samples[i] * w; });
+    std::vector<double> wide(n);
+    apply_hann_window(samples, wide.data());
+    EXPECT_EQ(wide, expected);
+    std::vector<double> in_place = samples;
+    {
+      const PortableLoopsOnly only;
+      apply_hann_window(in_place, in_place.data());
+    }
+    EXPECT_EQ(in_place, expected);
   }
 }
 
@@ -101,6 +118,39 @@ TEST(WindowedSpanTest, PhasorsInOnePassAreEachOnesPhasor) {
     EXPECT_LT(std::abs(phasors[i] - expected), 1e-9);
   }
   EXPECT_TRUE(phasors_at(span, {}).empty());
+}
+
+// The phasors and the frequency search run in the processor's widest loops where it has them:
+// the portable loops must give the same figures to the last bit, so that a report does not
+// depend on the machine it was made on.
+TEST(WindowedSpanTest, WideAndPortableLoopsAgree) {
+  // A pilot, a tone with sidebands, and noise, over a length that is no multiple of any block.
+  std::vector<double> samples = cosines(
+      96007, {{19000.01, 0.09, 0.3}, {1234.5678, 0.45, 0.2}, {36765.4522, 0.225, 1.1}});
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += 1e-3 * std::sin(1e4 * i * i);
+  const std::vector<double> frequencies = {19000.01, 1234.5678, 36765.4522, 5000.0};
+  const std::vector<LineOffset> lines = {{0.0, 1.0}, {38000.02, -1.0}, {38000.02, 1.0}};
+  struct Figures {
+    std::vector<std::complex<double>> phasors;
+    double tone_hz = 0;
+    double pilot_hz = 0;
+  };
+  const auto measure = [&] {
+    const WindowedSpan span = make_windowed_span(samples, rate_hz);
+    const LineOffset pilot[] = {{0.0, 1.0}};
+    return Figures{phasors_at(span, frequencies),
+                   refine_frequency(samples, rate_hz, 1235.9, lines, &span),
+                   refine_frequency(samples, rate_hz, 18998.5, pilot)};
+  };
+  const Figures wide = measure();
+  const Figures portable = [&] {
+    const PortableLoopsOnly only;
+    return measure();
+  }();
+  EXPECT_EQ(wide.phasors, portable.phasors);
+  EXPECT_EQ(wide.tone_hz, portable.tone_hz);
+  EXPECT_EQ(wide.pilot_hz, portable.pilot_hz);
+  EXPECT_NEAR(wide.tone_hz, 1234.5678, 1e-4);
 }
 
 TEST(WindowedSpanTest, RefinedFrequencyIsTheTones) {

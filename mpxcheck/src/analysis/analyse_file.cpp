@@ -63,21 +63,6 @@ void count_from_file_start(Analysis& analysis, std::size_t first_frame) {
   if (analysis.mpx_power) analysis.mpx_power->max_start_s += offset_s;
 }
 
-// The distortion of a tone that decodes in one channel, in that channel.
-void measure_distortion_of(ToneStretch& tone, double rate, std::size_t channel,
-                           const StretchReader& read) {
-  const MultiplexMeasurement& m = tone.measurement;
-  if (tone.driven != Driven::left && tone.driven != Driven::right) return;
-  if (!m.pilot_frequency_hz || !m.pilot_phasor_rad || !m.tone_frequency_hz) return;
-  std::vector<double> decoded;
-  {
-    const std::vector<double> composite = read(channel, m.analysed);
-    decoded = decode_channel(composite, rate, *m.pilot_frequency_hz, *m.pilot_phasor_rad,
-                             tone.driven == Driven::left ? 1.0 : -1.0);
-  }  // the composite is let go: stretches are measured side by side, each holding its own
-  tone.distortion = measure_distortion(std::move(decoded), rate, *m.tone_frequency_hz);
-}
-
 }  // namespace
 
 Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request) {
@@ -138,16 +123,8 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
                                       request.gapless_parts);
       }
     });
-    // The noise, side by side with the distortion of each tone.
-    const std::size_t tone_count = analysis.tones.size();
-    run_jobs(tone_count + 1, [&](std::size_t job) {
-      if (job < tone_count) {
-        measure_distortion_of(analysis.tones[job], rate, channel, read);
-      } else {
-        analysis.noise = measure_noise(levels[channel], rate, channel, read, analysis.tones,
-                                       request.deemphasis_us);
-      }
-    });
+    analysis.noise = measure_noise(levels[channel], rate, channel, read, analysis.tones,
+                                   request.deemphasis_us);
     if (analysis.noise) analysis.noise->file = analysis.file_name;
     analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
                                            request.full_deviation_khz);

@@ -63,12 +63,6 @@ std::vector<double> decode_channel(std::span<const double> composite, double sam
   return channel;
 }
 
-DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
-                          double pilot_angle_rad) {
-  return {decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, 1.0),
-          decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, -1.0)};
-}
-
 double power_spectrum_bin_hz(std::size_t samples, double sample_rate_hz) {
   const std::size_t n = smooth_length(samples);
   return n < 16 ? 0.0 : sample_rate_hz / static_cast<double>(n);
@@ -84,7 +78,7 @@ PowerSpectrum power_spectrum(std::vector<double> samples, double sample_rate_hz)
   RealFft fft(n);
   const std::span<double> input = fft.input();
   const double window_power = hann_power_sum(n);
-  for_each_hann_weight(n, [&](std::size_t i, double w) { input[i] = samples[skip + i] * w; });
+  apply_hann_window(std::span<const double>(samples).subspan(skip, n), input.data());
   std::vector<double>().swap(samples);  // clear() would keep the memory
   fft.execute();
   // One-sided: every bin but 0 Hz and Nyquist stands for its negative twin too.

@@ -13,22 +13,14 @@ namespace mpxcheck {
 inline constexpr double audio_band_low_hz = 20.0;
 inline constexpr double audio_band_high_hz = 15000.0;
 
-// What a decoder locked to the pilot outputs, before its 15 kHz low-pass: left = sum + difference,
-// right = sum - difference, the difference taken by multiplying the composite with
-// 2·sin(2·(ωp·t + ψ)), the 38 kHz reference regenerated from the pilot's phase ψ. Within the
-// audio band this is the decoded audio exactly; everything the product puts elsewhere (the pilot,
-// the subband, the 38 kHz carrier folded to 0 Hz) lies outside it. Each output's mean is taken
-// out, so a residual 38 kHz carrier leaves no line at 0 Hz to leak into the band.
-struct DecodedAudio {
-  std::vector<double> left;
-  std::vector<double> right;
-};
+// One output of a decoder locked to the pilot, before its 15 kHz low-pass: left (`side` +1) =
+// sum + difference, right (`side` -1) = sum - difference, the difference taken by multiplying the
+// composite with 2·sin(2·(ωp·t + ψ)), the 38 kHz reference regenerated from the pilot's phase ψ.
+// Within the audio band this is the decoded audio exactly; everything the product puts elsewhere
+// (the pilot, the subband, the 38 kHz carrier folded to 0 Hz) lies outside it. The output's mean
+// is taken out, so a residual 38 kHz carrier leaves no line at 0 Hz to leak into the band.
 // `pilot_angle_rad` is the angle of the pilot's phasor over `composite` (phasor_at, phases from
 // its middle), as its measurement gives it.
-DecodedAudio decode_audio(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
-                          double pilot_angle_rad);
-
-// One output of that decoder, left for `side` +1 and right for -1.
 std::vector<double> decode_channel(std::span<const double> composite, double sample_rate_hz,
                                    double pilot_hz, double pilot_angle_rad, double side);
 

@@ -11,6 +11,11 @@
 #include "analysis/lane_pair.h"
 #include "analysis/maximise.h"
 #include "analysis/windowed_span.h"
+#include "os/processor.h"
+
+#if MPXCHECK_AVX2_CODE
+#include <immintrin.h>
+#endif
 
 namespace mpxcheck {
 
@@ -47,6 +52,77 @@ struct TurnedBlocks {
   double scale = 0;         // 2 / the window's sum, as phasor_at
 };
 
+using BlockLanes = std::array<std::array<double, lanes>, 6>;
+
+#if MPXCHECK_AVX2_CODE
+// The six sums of block_moments below, the four lanes of each in one AVX2 register: each lane's
+// arithmetic as there.
+[[gnu::target("avx2")]] void block_moments_avx2(const double* y, const double* u,
+                                                const double* c, const double* s,
+                                                std::size_t whole, BlockLanes& part) {
+  static_assert(lanes == 4);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  __m256d sum_re = _mm256_setzero_pd(), sum_im = _mm256_setzero_pd();
+  __m256d sum_u_re = _mm256_setzero_pd(), sum_u_im = _mm256_setzero_pd();
+  __m256d sum_uu_re = _mm256_setzero_pd(), sum_uu_im = _mm256_setzero_pd();
+  for (std::size_t k = 0; k < whole; k += lanes) {
+    const __m256d yk = _mm256_loadu_pd(y + k);
+    const __m256d uk = _mm256_loadu_pd(u + k);
+    const __m256d re = _mm256_mul_pd(yk, _mm256_loadu_pd(c + k));
+    const __m256d im = _mm256_mul_pd(_mm256_xor_pd(yk, sign), _mm256_loadu_pd(s + k));
+    const __m256d u_re = _mm256_mul_pd(uk, re);
+    const __m256d u_im = _mm256_mul_pd(uk, im);
+    sum_re = _mm256_add_pd(sum_re, re);
+    sum_im = _mm256_add_pd(sum_im, im);
+    sum_u_re = _mm256_add_pd(sum_u_re, u_re);
+    sum_u_im = _mm256_add_pd(sum_u_im, u_im);
+    sum_uu_re = _mm256_add_pd(sum_uu_re, _mm256_mul_pd(uk, u_re));
+    sum_uu_im = _mm256_add_pd(sum_uu_im, _mm256_mul_pd(uk, u_im));
+  }
+  _mm256_storeu_pd(part[0].data(), sum_re);
+  _mm256_storeu_pd(part[1].data(), sum_im);
+  _mm256_storeu_pd(part[2].data(), sum_u_re);
+  _mm256_storeu_pd(part[3].data(), sum_u_im);
+  _mm256_storeu_pd(part[4].data(), sum_uu_re);
+  _mm256_storeu_pd(part[5].data(), sum_uu_im);
+}
+#endif
+
+// A block's three moments over its `whole` first samples, re and im of each kept in lanes.
+void block_moments(const double* y, const double* u, const double* c, const double* s,
+                   std::size_t whole, BlockLanes& part) {
+#if MPXCHECK_AVX2_CODE
+  if (use_avx2()) {
+    block_moments_avx2(y, u, c, s, whole, part);
+    return;
+  }
+#endif
+  // Six sums, re and im of the three moments, each kept in lanes, two to a register.
+  constexpr std::size_t pairs = lanes / 2;
+  std::array<std::array<LanePair, pairs>, 6> pair;
+  for (std::array<LanePair, pairs>& sums : pair) sums.fill(LanePair::zero());
+  for (std::size_t k = 0; k < whole; k += lanes) {
+    for (std::size_t p = 0; p < pairs; ++p) {
+      const std::size_t at = k + 2 * p;
+      const LanePair yk = LanePair::load(y + at);
+      const LanePair uk = LanePair::load(u + at);
+      const LanePair re = yk * LanePair::load(c + at);
+      const LanePair im = -yk * LanePair::load(s + at);
+      const LanePair u_re = uk * re;
+      const LanePair u_im = uk * im;
+      pair[0][p] = pair[0][p] + re;
+      pair[1][p] = pair[1][p] + im;
+      pair[2][p] = pair[2][p] + u_re;
+      pair[3][p] = pair[3][p] + u_im;
+      pair[4][p] = pair[4][p] + uk * u_re;
+      pair[5][p] = pair[5][p] + uk * u_im;
+    }
+  }
+  for (std::size_t m = 0; m < 6; ++m) {
+    for (std::size_t p = 0; p < pairs; ++p) pair[m][p].store(part[m].data() + 2 * p);
+  }
+}
+
 // The turned blocks of several lines at once, `steps` their frequencies in radians a sample: block
 // by block, every line's moments while the block is in the cache, so that the samples are read
 // from memory once.
@@ -77,31 +153,8 @@ std::vector<TurnedBlocks> turn_down(const WindowedSpan& span, std::span<const do
     for (std::size_t line = 0; line < steps.size(); ++line) {
       const double* c = cos[line].data();
       const double* s = sin[line].data();
-      // Six sums, re and im of the three moments, each kept in lanes, two to a register.
-      constexpr std::size_t pairs = lanes / 2;
-      std::array<std::array<LanePair, pairs>, 6> pair;
-      for (std::array<LanePair, pairs>& sums : pair) sums.fill(LanePair::zero());
-      for (std::size_t k = 0; k < whole; k += lanes) {
-        for (std::size_t p = 0; p < pairs; ++p) {
-          const std::size_t at = k + 2 * p;
-          const LanePair yk = LanePair::load(y + at);
-          const LanePair uk = LanePair::load(u.data() + at);
-          const LanePair re = yk * LanePair::load(c + at);
-          const LanePair im = -yk * LanePair::load(s + at);
-          const LanePair u_re = uk * re;
-          const LanePair u_im = uk * im;
-          pair[0][p] = pair[0][p] + re;
-          pair[1][p] = pair[1][p] + im;
-          pair[2][p] = pair[2][p] + u_re;
-          pair[3][p] = pair[3][p] + u_im;
-          pair[4][p] = pair[4][p] + uk * u_re;
-          pair[5][p] = pair[5][p] + uk * u_im;
-        }
-      }
-      std::array<std::array<double, lanes>, 6> part;
-      for (std::size_t m = 0; m < 6; ++m) {
-        for (std::size_t p = 0; p < pairs; ++p) pair[m][p].store(part[m].data() + 2 * p);
-      }
+      BlockLanes part;
+      block_moments(y, u.data(), c, s, whole, part);
       // The samples after the whole groups, in the first lane.
       for (std::size_t k = whole; k < count; ++k) {
         const double re = y[k] * c[k];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <span>
 
 #include "analysis/turn_table.h"
 
@@ -29,6 +30,11 @@ void for_each_hann_weight(std::size_t n, Visit visit) {
     }
   }
 }
+
+// out[i] = samples[i] · w_i for every sample, w_i the weight for_each_hann_weight gives (the same
+// product to the last bit), four samples at a time where the processor has AVX2. `out` holds
+// samples.size() values and may be `samples` itself.
+void apply_hann_window(std::span<const double> samples, double* out);
 
 // The sum of the n weights: exactly n/2 for n ≥ 2, since the cosines sum to zero.
 inline double hann_sum(std::size_t n) { return n >= 2 ? 0.5 * static_cast<double>(n) : 1.0 * n; }

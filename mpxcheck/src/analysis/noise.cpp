@@ -1,5 +1,6 @@
 #include "analysis/noise.h"
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "analysis/signal_span.h"
 #include "analysis/tone_stretches.h"
 #include "check_error.h"
+#include "os/parallel_jobs.h"
 
 namespace mpxcheck {
 
@@ -43,9 +45,18 @@ double rms_of(const PowerSpectrum& spectrum, const std::function<double(double)>
 
 NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
                           double pilot_angle_rad, double deemphasis_us) {
-  DecodedAudio audio = decode_audio(composite, sample_rate_hz, pilot_hz, pilot_angle_rad);
-  std::vector<double> mono(audio.left.size());
-  for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5 * (audio.left[i] + audio.right[i]);
+  // Left, right and mono, each decoded and then transformed on a core of its own where there are
+  // several: the noise is measured once, after the tones.
+  std::array<std::vector<double>, 3> outputs;
+  run_jobs(2, [&](std::size_t c) {
+    outputs[c] =
+        decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, c == 0 ? 1.0 : -1.0);
+  });
+  const std::vector<double>& left = outputs[0];
+  const std::vector<double>& right = outputs[1];
+  std::vector<double>& mono = outputs[2];
+  mono.resize(left.size());
+  for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5 * (left[i] + right[i]);
   const double tau_s = deemphasis_us * 1e-6;
   // The receiver's de-emphasis, a first-order low-pass of time constant τ, as a power gain.
   const auto deemphasis = [tau_s](double f) {
@@ -56,15 +67,16 @@ NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_
   NoiseMeasurement noise;
   noise.deemphasis_us = deemphasis_us;
   noise.measured_s = static_cast<double>(composite.size()) / sample_rate_hz;
-  const PowerSpectrum left = power_spectrum(std::move(audio.left), sample_rate_hz);
-  const PowerSpectrum right = power_spectrum(std::move(audio.right), sample_rate_hz);
-  const PowerSpectrum sum = power_spectrum(std::move(mono), sample_rate_hz);
-  noise.left_rms = rms_of(left, deemphasis);
-  noise.right_rms = rms_of(right, deemphasis);
-  noise.mono_rms = rms_of(sum, deemphasis);
-  noise.left_a_rms = rms_of(left, weighted);
-  noise.right_a_rms = rms_of(right, weighted);
-  noise.mono_a_rms = rms_of(sum, weighted);
+  std::array<PowerSpectrum, 3> spectra;
+  run_jobs(3, [&](std::size_t c) {
+    spectra[c] = power_spectrum(std::move(outputs[c]), sample_rate_hz);
+  });
+  noise.left_rms = rms_of(spectra[0], deemphasis);
+  noise.right_rms = rms_of(spectra[1], deemphasis);
+  noise.mono_rms = rms_of(spectra[2], deemphasis);
+  noise.left_a_rms = rms_of(spectra[0], weighted);
+  noise.right_a_rms = rms_of(spectra[1], weighted);
+  noise.mono_a_rms = rms_of(spectra[2], weighted);
   return noise;
 }
 

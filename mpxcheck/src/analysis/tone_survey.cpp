@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
+#include "analysis/audio_band.h"
 #include "analysis/broadcast.h"
 #include "analysis/played_check.h"
 #include "analysis/signal_span.h"
@@ -70,10 +73,24 @@ struct Survey {
   const StretchReader& read;
 };
 
-// The tone in `analysed`, if it holds one.
+// The distortion of a tone that decodes in one channel, in that channel, from the samples it
+// was measured in; they are let go once decoded, since stretches are measured side by side,
+// each holding its own.
+void measure_distortion_of(ToneStretch& tone, std::vector<double> composite, double rate_hz) {
+  const MultiplexMeasurement& m = tone.measurement;
+  if (tone.driven != Driven::left && tone.driven != Driven::right) return;
+  if (!m.pilot_frequency_hz || !m.pilot_phasor_rad || !m.tone_frequency_hz) return;
+  std::vector<double> decoded =
+      decode_channel(composite, rate_hz, *m.pilot_frequency_hz, *m.pilot_phasor_rad,
+                     tone.driven == Driven::left ? 1.0 : -1.0);
+  std::vector<double>().swap(composite);  // clear() would keep the memory
+  tone.distortion = measure_distortion(std::move(decoded), rate_hz, *m.tone_frequency_hz);
+}
+
+// The tone in `analysed`, if it holds one, with its distortion.
 std::optional<ToneStretch> measure_tone(const Survey& survey, SampleSpan analysed) {
   if (analysed.size() < samples_in(shortest_signal_s, survey.rate_hz)) return std::nullopt;
-  const std::vector<double> samples = survey.read(survey.channel, analysed);
+  std::vector<double> samples = survey.read(survey.channel, analysed);
   ToneStretch tone;
   try {
     tone.measurement = analyse_multiplex(samples, survey.rate_hz, survey.channel, analysed,
@@ -84,6 +101,7 @@ std::optional<ToneStretch> measure_tone(const Survey& survey, SampleSpan analyse
   if (!is_test_tone(tone.measurement)) return std::nullopt;
   tone.measurement.spectrum = {};
   tone.driven = classify(tone.measurement);
+  measure_distortion_of(tone, std::move(samples), survey.rate_hz);
   return tone;
 }
 

@@ -87,7 +87,8 @@ inline constexpr double gapless_pilot_ratio = 0.5;
 // calibration stretch, one with no steady part or whose power is not mostly the tone's (programme
 // material, noise) and one too short to measure are left out. When the file holds a single
 // stretch and `gapless_parts` lists a set of several files as long as it, the stretch is cut at
-// the files' lengths and each file's tone measured.
+// the files' lengths and each file's tone measured. A tone that decodes in one channel has its
+// distortion measured there.
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
                                       std::size_t channel, const StretchReader& read,
                                       const std::string& file_name,

@@ -14,12 +14,16 @@
 #include <optional>
 #include <system_error>
 
-#if defined(__SSE2__)
+#include "check_error.h"
+#include "os/huge_pages.h"
+#include "os/processor.h"
+
+#if MPXCHECK_AVX2_CODE
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "check_error.h"
-#include "os/huge_pages.h"
 #include "os/sound_file_open.h"
 #include "reading/riff_check.h"
 
@@ -100,8 +104,34 @@ void require_readable_file(const std::filesystem::path& path) {
 // Integer samples of 16, 24 or 32 bits as doubles, code c of a b-bit format as c / 2^(b-1) (as
 // libsndfile scales them): the codes are moved to the top of a 32-bit integer and scaled by
 // 2^-31, which is exact.
+// libsndfile's scale: a code, shifted to the top of 32 bits, over 2^31.
+constexpr double code_scale = 1.0 / 2147483648.0;
+
+#if MPXCHECK_AVX2_CODE
+// 24-bit samples to doubles eight at a time, each 32-bit lane made from three bytes and a zero
+// below them; returns how many were converted, leaving the rest to the caller. The last two
+// loads reach 16 bytes ahead, so the loop stops ten samples before the end.
+[[gnu::target("avx2")]] std::size_t codes24_to_doubles_avx2(const unsigned char* in,
+                                                            std::span<double> out) {
+  const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,
+                                          -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+  const __m256d scale = _mm256_set1_pd(code_scale);
+  std::size_t i = 0;
+  for (; i + 10 <= out.size(); i += 8) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * i));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * i + 12));
+    const __m256i codes = _mm256_shuffle_epi8(_mm256_set_m128i(high, low), spread);
+    _mm256_storeu_pd(&out[i],
+                     _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(codes)), scale));
+    _mm256_storeu_pd(&out[i + 4],
+                     _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(codes, 1)), scale));
+  }
+  return i;
+}
+#endif
+
 void integers_to_doubles(const unsigned char* in, std::size_t sample_bytes, std::span<double> out) {
-  constexpr double scale = 1.0 / 2147483648.0;
+  constexpr double scale = code_scale;
   const auto byte = [](const unsigned char* p, unsigned shift) {
     return static_cast<std::uint32_t>(*p) << shift;
   };
@@ -114,6 +144,9 @@ void integers_to_doubles(const unsigned char* in, std::size_t sample_bytes, std:
       break;
     case 3: {
       std::size_t i = 0;
+#if MPXCHECK_AVX2_CODE
+      if (use_avx2()) i = codes24_to_doubles_avx2(in, out);
+#endif
       if constexpr (std::endian::native == std::endian::little) {
         // Four bytes at a time, the fourth belonging to the next sample and shifted out: one
         // load a sample instead of three. The last sample has no next one to read into.
