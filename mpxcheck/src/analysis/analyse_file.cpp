@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <mutex>
 
 #include "analysis/audio_band.h"
@@ -113,6 +114,18 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
     const std::size_t channel = layout.composite_channel;
     const SampleSpan analysed =
         choose_measurement_span(levels[channel], rate, longest_measurement_s, shortest_signal_s);
+    // The noise, of the first stretch without a tone that holds the pilot alone, is measured
+    // among the tone stretches as the survey finds them.
+    std::mutex noise_lock;
+    std::map<std::size_t, NoiseMeasurement> noises;  // by the stretch's index
+    const StretchVisitor measure_noise_of = [&](std::size_t index, SampleSpan stretch,
+                                                SampleSpan middle) {
+      std::optional<NoiseMeasurement> noise = measure_noise(
+          rate, channel, read, stretch, middle, levels[channel].peak, request.deemphasis_us);
+      if (!noise) return;
+      const std::lock_guard<std::mutex> guard(noise_lock);
+      noises.emplace(index, std::move(*noise));
+    };
     // The loudest stretch's measurement beside the survey of every tone stretch.
     run_jobs(2, [&](std::size_t job) {
       if (job == 0) {
@@ -120,11 +133,10 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
                                                levels[channel].peak);
       } else {
         analysis.tones = survey_tones(levels[channel], rate, channel, read, analysis.file_name,
-                                      request.gapless_parts);
+                                      request.gapless_parts, measure_noise_of);
       }
     });
-    analysis.noise = measure_noise(levels[channel], rate, channel, read, analysis.tones,
-                                   request.deemphasis_us);
+    if (!noises.empty()) analysis.noise = std::move(noises.begin()->second);
     if (analysis.noise) analysis.noise->file = analysis.file_name;
     analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
                                            request.full_deviation_khz);

@@ -10,7 +10,7 @@
 #include "analysis/broadcast.h"
 #include "analysis/multiplex_analysis.h"
 #include "analysis/signal_span.h"
-#include "analysis/tone_stretches.h"
+#include "analysis/tone_survey.h"
 #include "check_error.h"
 #include "os/parallel_jobs.h"
 
@@ -27,14 +27,6 @@ bool is_pilot_only(const MultiplexMeasurement& m) {
   if (m.residual_38k_level.value_or(0) >= calibration_carrier_ratio * pilot) return false;
   const double loudest = std::max(m.left_level.value_or(0), m.right_level.value_or(0));
   return loudest < tone_lowest_re_pilot * pilot;
-}
-
-bool holds_tone(SampleSpan stretch, double sample_rate_hz, std::span<const ToneStretch> tones) {
-  for (const ToneStretch& tone : tones) {
-    const auto at = static_cast<std::size_t>(std::llround(tone.start_s * sample_rate_hz));
-    if (at + 1 >= stretch.begin && at < stretch.end) return true;
-  }
-  return false;
 }
 
 double rms_of(const PowerSpectrum& spectrum, const std::function<double(double)>& gain_squared) {
@@ -80,39 +72,23 @@ NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_
   return noise;
 }
 
-std::optional<NoiseMeasurement> measure_noise(const ChannelLevels& levels, double sample_rate_hz,
-                                              std::size_t channel, const StretchReader& read,
-                                              std::span<const ToneStretch> tones,
+std::optional<NoiseMeasurement> measure_noise(double sample_rate_hz, std::size_t channel,
+                                              const StretchReader& read, SampleSpan stretch,
+                                              SampleSpan measured, double composite_peak,
                                               double deemphasis_us) {
-  if (!levels.signal || levels.block_samples == 0) return std::nullopt;
-  const std::size_t block = levels.block_samples;
-  const std::size_t origin = levels.signal->begin;
-  const auto shortest_blocks =
-      static_cast<std::size_t>(std::ceil(minimum_steady_s / level_block_s));
-  const std::span<const double> energy = levels.block_energy;
-  for (const BlockRange& range :
-       find_tone_stretches(block_levels_dbfs(energy, block), shortest_blocks)) {
-    const SampleSpan stretch{origin + range.first * block, origin + range.last * block};
-    if (holds_tone(stretch, sample_rate_hz, tones)) continue;
-    const std::optional<SampleSpan> steady =
-        find_steady_stretch(energy.subspan(range.first, range.size()), block, stretch);
-    if (!steady) continue;
-    const SampleSpan measured = middle_part(*steady, longest_measurement_s, sample_rate_hz);
-    if (measured.size() < samples_in(shortest_noise_s, sample_rate_hz)) continue;
-    const std::vector<double> samples = read(channel, measured);
-    MultiplexMeasurement m;
-    try {
-      m = analyse_multiplex(samples, sample_rate_hz, channel, measured, levels.peak);
-    } catch (const CheckError&) {
-      continue;  // no pilot here
-    }
-    if (!is_pilot_only(m)) continue;
-    NoiseMeasurement noise = noise_of(samples, sample_rate_hz, *m.pilot_frequency_hz,
-                                      *m.pilot_phasor_rad, deemphasis_us);
-    noise.start_s = static_cast<double>(stretch.begin) / sample_rate_hz;
-    return noise;
+  if (measured.size() < samples_in(shortest_noise_s, sample_rate_hz)) return std::nullopt;
+  const std::vector<double> samples = read(channel, measured);
+  MultiplexMeasurement m;
+  try {
+    m = analyse_multiplex(samples, sample_rate_hz, channel, measured, composite_peak);
+  } catch (const CheckError&) {
+    return std::nullopt;  // no pilot here
   }
-  return std::nullopt;
+  if (!is_pilot_only(m)) return std::nullopt;
+  NoiseMeasurement noise =
+      noise_of(samples, sample_rate_hz, *m.pilot_frequency_hz, *m.pilot_phasor_rad, deemphasis_us);
+  noise.start_s = static_cast<double>(stretch.begin) / sample_rate_hz;
+  return noise;
 }
 
 }  // namespace mpxcheck

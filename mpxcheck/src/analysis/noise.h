@@ -10,8 +10,7 @@
 #include <string>
 
 #include "analysis/channel_layout.h"
-#include "analysis/channel_levels.h"
-#include "analysis/tone_survey.h"
+#include "reading/sample_span.h"
 
 namespace mpxcheck {
 
@@ -37,12 +36,13 @@ struct NoiseMeasurement {
   double mono_a_rms = 0;
 };
 
-// The first stretch of the composite `channel` (0-based) that is no tone stretch in `tones`, holds
-// a pilot, no tone and no strong 38 kHz carrier, and is steady for at least shortest_noise_s;
-// its noise measured over at most longest_measurement_s from its middle. Empty when there is none.
-std::optional<NoiseMeasurement> measure_noise(const ChannelLevels& levels, double sample_rate_hz,
-                                              std::size_t channel, const StretchReader& read,
-                                              std::span<const ToneStretch> tones,
+// The noise of a stretch of the composite `channel` (0-based) in which the survey found no test
+// tone, measured over `measured`, its steady middle of at most longest_measurement_s; `stretch`
+// is the whole stretch, whose start is reported. Empty unless the stretch holds a pilot, no tone
+// and no strong 38 kHz carrier, over at least shortest_noise_s.
+std::optional<NoiseMeasurement> measure_noise(double sample_rate_hz, std::size_t channel,
+                                              const StretchReader& read, SampleSpan stretch,
+                                              SampleSpan measured, double composite_peak,
                                               double deemphasis_us);
 
 // The noise figures of `composite`, a pilot-only stretch, with its pilot at `pilot_hz` and the

@@ -175,7 +175,8 @@ std::vector<ToneStretch> split_by_parts(const Survey& survey, SampleSpan stretch
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
                                       std::size_t channel, const StretchReader& read,
                                       const std::string& file_name,
-                                      std::span<const PlayedPart> gapless_parts) {
+                                      std::span<const PlayedPart> gapless_parts,
+                                      const StretchVisitor& without_tone) {
   std::vector<ToneStretch> tones;
   if (!levels.signal || levels.block_samples == 0) return tones;
   const Survey survey{levels, sample_rate_hz, channel, read};
@@ -193,17 +194,23 @@ std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample
     for (ToneStretch& tone : tones) tone.file = file_name;
     if (!tones.empty()) return tones;
   }
-  // Each stretch is measured on its own, so they are measured side by side.
+  // Each stretch is measured on its own, so they are measured side by side, the last first: a
+  // proof set ends with its pilot-only file, whose noise takes twice as long as a tone; started
+  // last, it would keep one core busy alone at the end.
   std::vector<std::optional<ToneStretch>> found(ranges.size());
-  run_jobs(ranges.size(), [&](std::size_t r) {
+  run_jobs(ranges.size(), [&](std::size_t job) {
+    const std::size_t r = ranges.size() - 1 - job;
     const BlockRange& range = ranges[r];
     const SampleSpan stretch{origin + range.first * block, origin + range.last * block};
     const std::optional<SampleSpan> steady =
         find_steady_stretch(energy.subspan(range.first, range.size()), block, stretch);
     if (!steady) return;
-    std::optional<ToneStretch> tone =
-        measure_tone(survey, middle_part(*steady, longest_measurement_s, sample_rate_hz));
-    if (!tone) return;
+    const SampleSpan middle = middle_part(*steady, longest_measurement_s, sample_rate_hz);
+    std::optional<ToneStretch> tone = measure_tone(survey, middle);
+    if (!tone) {
+      if (without_tone) without_tone(r, stretch, middle);
+      return;
+    }
     tone->file = file_name;
     tone->start_s = static_cast<double>(stretch.begin) / sample_rate_hz;
     tone->duration_s = static_cast<double>(stretch.size()) / sample_rate_hz;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -89,9 +90,15 @@ inline constexpr double gapless_pilot_ratio = 0.5;
 // stretch and `gapless_parts` lists a set of several files as long as it, the stretch is cut at
 // the files' lengths and each file's tone measured. A tone that decodes in one channel has its
 // distortion measured there.
+// `without_tone`, when given, is called for each stretch found to hold no test tone, from the
+// threads that measure the stretches side by side (so in any order): its index among the
+// stretches in order, the whole stretch, and its steady middle of at most longest_measurement_s.
+using StretchVisitor =
+    std::function<void(std::size_t index, SampleSpan stretch, SampleSpan middle)>;
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
                                       std::size_t channel, const StretchReader& read,
                                       const std::string& file_name,
-                                      std::span<const PlayedPart> gapless_parts = {});
+                                      std::span<const PlayedPart> gapless_parts = {},
+                                      const StretchVisitor& without_tone = {});
 
 }  // namespace mpxcheck
