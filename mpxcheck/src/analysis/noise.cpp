@@ -12,7 +12,6 @@
 #include "analysis/signal_span.h"
 #include "analysis/tone_survey.h"
 #include "check_error.h"
-#include "os/parallel_jobs.h"
 
 namespace mpxcheck {
 
@@ -37,13 +36,12 @@ double rms_of(const PowerSpectrum& spectrum, const std::function<double(double)>
 
 NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
                           double pilot_angle_rad, double deemphasis_us) {
-  // Left, right and mono, each decoded and then transformed on a core of its own where there are
-  // several: the noise is measured once, after the tones.
+  // Left, right and mono; each let go once transformed.
   std::array<std::vector<double>, 3> outputs;
-  run_jobs(2, [&](std::size_t c) {
+  for (std::size_t c = 0; c < 2; ++c) {
     outputs[c] =
         decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, c == 0 ? 1.0 : -1.0);
-  });
+  }
   const std::vector<double>& left = outputs[0];
   const std::vector<double>& right = outputs[1];
   std::vector<double>& mono = outputs[2];
@@ -60,9 +58,9 @@ NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_
   noise.deemphasis_us = deemphasis_us;
   noise.measured_s = static_cast<double>(composite.size()) / sample_rate_hz;
   std::array<PowerSpectrum, 3> spectra;
-  run_jobs(3, [&](std::size_t c) {
+  for (std::size_t c = 0; c < 3; ++c) {
     spectra[c] = power_spectrum(std::move(outputs[c]), sample_rate_hz);
-  });
+  }
   noise.left_rms = rms_of(spectra[0], deemphasis);
   noise.right_rms = rms_of(spectra[1], deemphasis);
   noise.mono_rms = rms_of(spectra[2], deemphasis);
