@@ -106,7 +106,8 @@ TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
   const auto alone = [&](const std::vector<double>& samples) {
     LevelTracker tracker(rate_hz, thresholds);
     for (std::size_t at = 0; at < samples.size(); at += piece) {
-      tracker.add(std::span<const double>(samples).subspan(at, std::min(piece, samples.size() - at)));
+      tracker.add(
+          std::span<const double>(samples).subspan(at, std::min(piece, samples.size() - at)));
     }
     return tracker.finish();
   };

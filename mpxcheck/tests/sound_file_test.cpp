@@ -69,7 +69,7 @@ TEST(SoundFileTest, IntegerCodesReadAsCodeOverFullScale) {
   const std::vector<Case> cases = {
       {"8-bit, read by the library", 8},
       {"16-bit", 16},
-      {"24-bit", 24},
+      {"24-bit", 24},  // AVX2 where the processor has it
       {"24-bit, portable loop", 24, true},
       {"32-bit", 32},
   };

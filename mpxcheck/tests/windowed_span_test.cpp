@@ -125,8 +125,8 @@ TEST(WindowedSpanTest, PhasorsInOnePassAreEachOnesPhasor) {
 // depend on the machine it was made on.
 TEST(WindowedSpanTest, WideAndPortableLoopsAgree) {
   // A pilot, a tone with sidebands, and noise, over a length that is no multiple of any block.
-  std::vector<double> samples = cosines(
-      96007, {{19000.01, 0.09, 0.3}, {1234.5678, 0.45, 0.2}, {36765.4522, 0.225, 1.1}});
+  std::vector<double> samples =
+      cosines(96007, {{19000.01, 0.09, 0.3}, {1234.5678, 0.45, 0.2}, {36765.4522, 0.225, 1.1}});
   for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += 1e-3 * std::sin(1e4 * i * i);
   const std::vector<double> frequencies = {19000.01, 1234.5678, 36765.4522, 5000.0};
   const std::vector<LineOffset> lines = {{0.0, 1.0}, {38000.02, -1.0}, {38000.02, 1.0}};

@@ -57,9 +57,9 @@ using BlockLanes = std::array<std::array<double, lanes>, 6>;
 #if MPXCHECK_AVX2_CODE
 // The six sums of block_moments below, the four lanes of each in one AVX2 register: each lane's
 // arithmetic as there.
-[[gnu::target("avx2")]] void block_moments_avx2(const double* y, const double* u,
-                                                const double* c, const double* s,
-                                                std::size_t whole, BlockLanes& part) {
+[[gnu::target("avx2")]] void block_moments_avx2(const double* y, const double* u, const double* c,
+                                                const double* s, std::size_t whole,
+                                                BlockLanes& part) {
   static_assert(lanes == 4);
   const __m256d sign = _mm256_set1_pd(-0.0);
   __m256d sum_re = _mm256_setzero_pd(), sum_im = _mm256_setzero_pd();

@@ -113,8 +113,9 @@ constexpr double code_scale = 1.0 / 2147483648.0;
 // loads reach 16 bytes ahead, so the loop stops ten samples before the end.
 [[gnu::target("avx2")]] std::size_t codes24_to_doubles_avx2(const unsigned char* in,
                                                             std::span<double> out) {
-  const __m256i spread = _mm256_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,
-                                          -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+  // In each 16-byte half, the bytes of four samples to the top of four lanes (-1: a zero byte).
+  const __m256i spread = _mm256_broadcastsi128_si256(
+      _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11));
   const __m256d scale = _mm256_set1_pd(code_scale);
   std::size_t i = 0;
   for (; i + 10 <= out.size(); i += 8) {
