@@ -34,14 +34,8 @@ namespace {
 }  // namespace
 
 void apply_hann_window(std::span<const double> samples, double* out) {
-  const std::size_t n = samples.size();
-  const double step = 2.0 * std::numbers::pi / static_cast<double>(n);
-  const TurnTable turns = make_turn_table(step);
-  for (std::size_t start = 0; start < n; start += turn_block) {
-    const double angle = step * (static_cast<double>(start) + 0.5);
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    const std::size_t count = std::min(turn_block, n - start);
+  for_each_hann_block(samples.size(), [&](std::size_t start, std::size_t count, double c, double s,
+                                          const TurnTable& turns) {
     const double* in = samples.data() + start;
     double* to = out + start;
     std::size_t k = 0;
@@ -49,7 +43,7 @@ void apply_hann_window(std::span<const double> samples, double* out) {
     if (use_avx2()) k = hann_block_avx2(in, to, turns, c, s, count);
 #endif
     for (; k < count; ++k) to[k] = in[k] * (0.5 - 0.5 * (c * turns.cos[k] - s * turns.sin[k]));
-  }
+  });
 }
 
 }  // namespace mpxcheck

@@ -11,24 +11,33 @@
 
 namespace mpxcheck {
 
-// Calls visit(i, w) for every sample i of n, in order, with w its weight under a Hann window,
-// sin²(π (i + ½) / n) = (1 - cos(2π (i + ½) / n)) / 2: symmetric about the middle of the
-// stretch, never exactly zero at its ends, so every sample counts. The cosine comes from a table
-// of turns (a sine per sample took longer than the measurements that use the window).
-template <typename Visit>
-void for_each_hann_weight(std::size_t n, Visit visit) {
+// Calls visit_block(start, count, c, s, turns) for each block of at most turn_block samples of
+// n, in order: the Hann weight of sample start + k (k below count) is
+// 0.5 - 0.5·(c·turns.cos[k] - s·turns.sin[k]), the cosine of its angle taken from the block's
+// first by a table of turns (a sine per sample took longer than the measurements that use the
+// window).
+template <typename VisitBlock>
+void for_each_hann_block(std::size_t n, VisitBlock visit_block) {
   const double step = 2.0 * std::numbers::pi / static_cast<double>(n);
   const TurnTable turns = make_turn_table(step);
   for (std::size_t start = 0; start < n; start += turn_block) {
     const double angle = step * (static_cast<double>(start) + 0.5);
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    const std::size_t count = std::min(turn_block, n - start);
-    for (std::size_t k = 0; k < count; ++k) {
-      // cos(angle + k·step)
-      visit(start + k, 0.5 - 0.5 * (c * turns.cos[k] - s * turns.sin[k]));
-    }
+    visit_block(start, std::min(turn_block, n - start), std::cos(angle), std::sin(angle), turns);
   }
+}
+
+// Calls visit(i, w) for every sample i of n, in order, with w its weight under a Hann window,
+// sin²(π (i + ½) / n) = (1 - cos(2π (i + ½) / n)) / 2: symmetric about the middle of the
+// stretch, never exactly zero at its ends, so every sample counts.
+template <typename Visit>
+void for_each_hann_weight(std::size_t n, Visit visit) {
+  for_each_hann_block(
+      n, [&](std::size_t start, std::size_t count, double c, double s, const TurnTable& turns) {
+        for (std::size_t k = 0; k < count; ++k) {
+          // cos(angle + k·step)
+          visit(start + k, 0.5 - 0.5 * (c * turns.cos[k] - s * turns.sin[k]));
+        }
+      });
 }
 
 // out[i] = samples[i] · w_i for every sample, w_i the weight for_each_hann_weight gives (the same
