@@ -304,6 +304,45 @@ TEST_F(Proof, WithoutThePilotOnlyFileNoiseIsNotMeasured) {
       << text.out;
 }
 
+// A set played without silence between its files is one stretch, cut at the files' lengths from
+// the manifest: its pilot-only file is still found for the noise, at its own start.
+TEST_F(Proof, GaplessSetStillHasItsNoise) {
+  mpx::testing::ScratchDir folder(proof_scratch_bytes);
+  const auto run_here = [&](const std::vector<std::string>& command) {
+    return mpx::testing::run_process(command, "", folder.path(),
+                                     {.file_size_limit_bytes = proof_file_limit_bytes});
+  };
+  const RunResult made = run_here({mpxset_exe, "--set", "proof", "-d", "gapless", "--lead-in", "0",
+                                   "-t", "3", "--lead-out", "0", "-q"});
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  const Json manifest = Json::parse(read_file(folder.path() / "gapless" / "set.json"));
+  std::vector<std::string> command = {python_exe, stereo_chain_script(), "join", "--out",
+                                      (folder.path() / "gapless" / "rec.wav").string()};
+  double pilot_only_start_s = -1;
+  double at_s = 0;  // each file is its 3 s tone
+  for (const Json& entry : manifest.at("files")) {
+    const std::string file = entry.at("file").get<std::string>();
+    if (file == "MPX_M1000Hz000dBd24bit.wav") pilot_only_start_s = at_s;
+    command.push_back((folder.path() / "gapless" / file).string());
+    at_s += 3.0;
+  }
+  ASSERT_GE(pilot_only_start_s, 0.0) << "no pilot-only file in the set";
+  const RunResult joined = run_here(command);
+  ASSERT_EQ(joined.exit_status, 0) << joined.err;
+  const RunResult checked =
+      run_here({mpxcheck_exe, (folder.path() / "gapless" / "rec.wav").string(), "--json"});
+  ASSERT_EQ(checked.exit_status, 0) << checked.err;
+  const Json report = Json::parse(checked.out);
+  const Json& proof = report.at("proof");
+  EXPECT_EQ(proof.at("points").size(), 7u);
+  const Json& noise = proof.at("noise");
+  EXPECT_EQ(noise.at("start_s").get<double>(), pilot_only_start_s);
+  EXPECT_EQ(noise.at("file"), "rec.wav");
+  for (const char* key : {"left_snr_db", "right_snr_db", "mono_snr_db"}) {
+    EXPECT_GT(number_at(noise, key), 120.0) << key;
+  }
+}
+
 // The page of the proof: one file with nothing outside it, and a real browser prints it.
 TEST_F(Proof, ReportPageStandsAloneAndPrints) {
   std::vector<std::string> command = {python_exe, stereo_chain_script(), "join", "--out",

@@ -137,10 +137,19 @@ bool ends_differ(const Survey& survey, SampleSpan stretch, const ToneStretch& mi
   return false;
 }
 
+// A played file's part of a stretch that holds no tone, and its steady middle.
+struct PartWithoutTone {
+  SampleSpan part;
+  SampleSpan middle;
+};
+
 // The tone of each played file in a stretch that holds a whole set played without silence
 // between its files, cut at the files' lengths; empty when the stretch is not as long as the set.
+// The files without a tone (the pilot-only file, the calibration file) or whose tone did not come
+// through go to `without_tone`, in playing order.
 std::vector<ToneStretch> split_by_parts(const Survey& survey, SampleSpan stretch,
-                                        std::span<const PlayedPart> parts) {
+                                        std::span<const PlayedPart> parts,
+                                        std::vector<PartWithoutTone>& without_tone) {
   double set_s = 0;
   for (const PlayedPart& part : parts) set_s += part.lead_in_s + part.tone_s + part.lead_out_s;
   set_s -= parts.front().lead_in_s + parts.back().lead_out_s;  // the silence around the stretch
@@ -154,15 +163,19 @@ std::vector<ToneStretch> split_by_parts(const Survey& survey, SampleSpan stretch
   for (const PlayedPart& part : parts) {
     const double tone_start_s = at_s + part.lead_in_s;
     at_s = tone_start_s + part.tone_s + part.lead_out_s;
-    if (!part.tone || part.tone_s <= 2 * margin_s) continue;
+    if (part.tone_s <= 2 * margin_s) continue;
     const auto at = [&](double seconds) {
       return std::clamp(samples_in(std::max(seconds, 0.0), survey.rate_hz), stretch.begin,
                         stretch.end);
     };
     const SampleSpan whole{at(tone_start_s + margin_s), at(tone_start_s + part.tone_s - margin_s)};
-    std::optional<ToneStretch> tone =
-        measure_tone(survey, middle_part(whole, longest_measurement_s, survey.rate_hz));
-    if (!tone) continue;
+    const SampleSpan middle = middle_part(whole, longest_measurement_s, survey.rate_hz);
+    std::optional<ToneStretch> tone;
+    if (part.tone) tone = measure_tone(survey, middle);
+    if (!tone) {
+      without_tone.push_back({{at(tone_start_s), at(tone_start_s + part.tone_s)}, middle});
+      continue;
+    }
     tone->start_s = tone_start_s;
     tone->duration_s = part.tone_s;
     tones.push_back(std::move(*tone));
@@ -190,9 +203,17 @@ std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample
       find_tone_stretches(block_levels_dbfs(energy, block), shortest_blocks);
   if (ranges.size() == 1 && gapless_parts.size() > 1) {
     const SampleSpan stretch{origin + ranges[0].first * block, origin + ranges[0].last * block};
-    tones = split_by_parts(survey, stretch, gapless_parts);
+    std::vector<PartWithoutTone> others;
+    tones = split_by_parts(survey, stretch, gapless_parts, others);
     for (ToneStretch& tone : tones) tone.file = file_name;
-    if (!tones.empty()) return tones;
+    if (!tones.empty()) {
+      if (without_tone) {
+        for (std::size_t i = 0; i < others.size(); ++i) {
+          without_tone(i, others[i].part, others[i].middle);
+        }
+      }
+      return tones;
+    }
   }
   // Each stretch is measured on its own, so they are measured side by side, the last first: a
   // proof set ends with its pilot-only file, whose noise takes twice as long as a tone; started

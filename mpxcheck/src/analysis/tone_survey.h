@@ -93,6 +93,8 @@ inline constexpr double gapless_pilot_ratio = 0.5;
 // `without_tone`, when given, is called for each stretch found to hold no test tone, from the
 // threads that measure the stretches side by side (so in any order): its index among the
 // stretches in order, the whole stretch, and its steady middle of at most longest_measurement_s.
+// In a stretch cut at the files' lengths, each file without a tone (the pilot-only file) is
+// such a stretch, from the start of its tone to the end.
 using StretchVisitor =
     std::function<void(std::size_t index, SampleSpan stretch, SampleSpan middle)>;
 std::vector<ToneStretch> survey_tones(const ChannelLevels& levels, double sample_rate_hz,
