@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "test_support.h"
+#include "portable_loops.h"
 
 namespace mpxcheck {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "portable_loops.h"
 #include "test_support.h"
 
 namespace mpxcheck {

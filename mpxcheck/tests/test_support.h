@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "os/processor.h"
 #include "support/test_support.h"
 
 namespace mpxcheck {
@@ -32,16 +31,6 @@ inline constexpr std::size_t unlimited_scratch_file_bytes = 4u << 20;
 // tmpfs when mounting works (running as root), so that a runaway write cannot fill the disk.
 struct ScratchDir : mpx::testing::ScratchDir {
   ScratchDir() : mpx::testing::ScratchDir(scratch_tmpfs_bytes) {}
-};
-
-// While it lives, the hot loops keep to their portable versions (no AVX2): for tests that check
-// that both versions give the same results. On a processor without AVX2 both runs take the
-// portable loops, and such a test compares them with themselves.
-struct PortableLoopsOnly {
-  PortableLoopsOnly() { allow_avx2(false); }
-  ~PortableLoopsOnly() { allow_avx2(true); }
-  PortableLoopsOnly(const PortableLoopsOnly&) = delete;
-  PortableLoopsOnly& operator=(const PortableLoopsOnly&) = delete;
 };
 
 using RunResult = mpx::testing::ProcessResult;  // exit_status -1: killed by a signal

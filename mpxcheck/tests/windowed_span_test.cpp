@@ -10,7 +10,7 @@
 
 #include "analysis/frequency_search.h"
 #include "analysis/hann_window.h"
-#include "test_support.h"
+#include "portable_loops.h"
 
 namespace mpxcheck {
 
