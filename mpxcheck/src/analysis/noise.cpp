@@ -1,6 +1,5 @@
 #include "analysis/noise.h"
 
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -36,16 +35,11 @@ double rms_of(const PowerSpectrum& spectrum, const std::function<double(double)>
 
 NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_hz, double pilot_hz,
                           double pilot_angle_rad, double deemphasis_us) {
-  // Left, right and mono; each let go once transformed.
-  std::array<std::vector<double>, 3> outputs;
-  for (std::size_t c = 0; c < 2; ++c) {
-    outputs[c] =
-        decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, c == 0 ? 1.0 : -1.0);
-  }
-  const std::vector<double>& left = outputs[0];
-  const std::vector<double>& right = outputs[1];
-  std::vector<double>& mono = outputs[2];
-  mono.resize(left.size());
+  std::vector<double> left =
+      decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, 1.0);
+  std::vector<double> right =
+      decode_channel(composite, sample_rate_hz, pilot_hz, pilot_angle_rad, -1.0);
+  std::vector<double> mono(left.size());
   for (std::size_t i = 0; i < mono.size(); ++i) mono[i] = 0.5 * (left[i] + right[i]);
   const double tau_s = deemphasis_us * 1e-6;
   // The receiver's de-emphasis, a first-order low-pass of time constant τ, as a power gain.
@@ -57,16 +51,16 @@ NoiseMeasurement noise_of(std::span<const double> composite, double sample_rate_
   NoiseMeasurement noise;
   noise.deemphasis_us = deemphasis_us;
   noise.measured_s = static_cast<double>(composite.size()) / sample_rate_hz;
-  std::array<PowerSpectrum, 3> spectra;
-  for (std::size_t c = 0; c < 3; ++c) {
-    spectra[c] = power_spectrum(std::move(outputs[c]), sample_rate_hz);
-  }
-  noise.left_rms = rms_of(spectra[0], deemphasis);
-  noise.right_rms = rms_of(spectra[1], deemphasis);
-  noise.mono_rms = rms_of(spectra[2], deemphasis);
-  noise.left_a_rms = rms_of(spectra[0], weighted);
-  noise.right_a_rms = rms_of(spectra[1], weighted);
-  noise.mono_a_rms = rms_of(spectra[2], weighted);
+  // Each output is let go once windowed into its transform.
+  const PowerSpectrum left_power = power_spectrum(std::move(left), sample_rate_hz);
+  const PowerSpectrum right_power = power_spectrum(std::move(right), sample_rate_hz);
+  const PowerSpectrum mono_power = power_spectrum(std::move(mono), sample_rate_hz);
+  noise.left_rms = rms_of(left_power, deemphasis);
+  noise.right_rms = rms_of(right_power, deemphasis);
+  noise.mono_rms = rms_of(mono_power, deemphasis);
+  noise.left_a_rms = rms_of(left_power, weighted);
+  noise.right_a_rms = rms_of(right_power, weighted);
+  noise.mono_a_rms = rms_of(mono_power, weighted);
   return noise;
 }
 
