@@ -10,6 +10,10 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
+# The rooms of the analysis, each a folder of its own below mpxcheck/src/analysis.
+ANALYSIS_ROOMS = ["analysis/dsp", "analysis/levels", "analysis/decoding", "analysis/stretches",
+                  "analysis/alignment", "analysis/proof"]
+
 # Each source tree: its folder, the layer of the files directly in it, and for each layer the
 # layers it may include. A layer missing from the table is refused, so a new folder needs a line.
 TREES = {
@@ -40,9 +44,21 @@ TREES = {
             "base": [],
             "os": ["base"],
             "reading": ["base", "os"],
-            "analysis": ["base", "os", "reading"],
-            "reporting": ["base", "os", "reading", "analysis"],
-            "main": ["base", "os", "reading", "analysis", "reporting"],
+            # The analysis in the rooms of its own data path: spectra and the system's constants,
+            # levels and power, the decoder, the stretches of tone, the alignment, the proof; the
+            # files directly in analysis/ put them together for one file or a live stream.
+            "analysis/dsp": ["base", "os", "reading"],
+            "analysis/levels": ["base", "os", "reading", "analysis/dsp"],
+            "analysis/decoding": ["base", "os", "reading", "analysis/dsp", "analysis/levels"],
+            "analysis/stretches": ["base", "os", "reading", "analysis/dsp", "analysis/levels",
+                                   "analysis/decoding"],
+            "analysis/alignment": ["base", "os", "reading", "analysis/dsp", "analysis/levels",
+                                   "analysis/decoding", "analysis/stretches"],
+            "analysis/proof": ["base", "os", "reading", "analysis/dsp", "analysis/levels",
+                               "analysis/decoding", "analysis/stretches", "analysis/alignment"],
+            "analysis": ["base", "os", "reading", *ANALYSIS_ROOMS],
+            "reporting": ["base", "os", "reading", "analysis", *ANALYSIS_ROOMS],
+            "main": ["base", "os", "reading", "analysis", *ANALYSIS_ROOMS, "reporting"],
         },
     },
 }
@@ -53,17 +69,25 @@ SHARED = ("formats", "platform")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
+def layer_named(tree: str, parts: tuple) -> str:
+    """The layer of a file given by its path's parts below the tree: its folder, or the folder
+    and the room within it where the table has a line for the two."""
+    if len(parts) == 1:
+        return TREES[tree]["top_level"]
+    if len(parts) > 2 and f"{parts[0]}/{parts[1]}" in TREES[tree]["allowed"]:
+        return f"{parts[0]}/{parts[1]}"
+    return parts[0]
+
+
 def layer_of(tree: str, path: pathlib.Path) -> str:
-    relative = path.relative_to(ROOT / tree)
-    return TREES[tree]["top_level"] if len(relative.parts) == 1 else relative.parts[0]
+    return layer_named(tree, path.relative_to(ROOT / tree).parts)
 
 
 def included_layer(tree: str, header: str) -> str | None:
     """The layer a quoted include names, or None when it is not a header of this tree."""
-    parts = pathlib.PurePosixPath(header).parts
-    if len(parts) == 1:
-        return TREES[tree]["top_level"] if (ROOT / tree / header).exists() else None
-    return parts[0] if (ROOT / tree / header).exists() else None
+    if not (ROOT / tree / header).exists():
+        return None
+    return layer_named(tree, pathlib.PurePosixPath(header).parts)
 
 
 def main() -> int:

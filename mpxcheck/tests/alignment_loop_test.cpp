@@ -11,7 +11,7 @@
 #include <optional>
 #include <sstream>
 
-#include "analysis/correction.h"
+#include "analysis/alignment/correction.h"
 #include "chain_model.h"
 
 namespace mpxcheck {

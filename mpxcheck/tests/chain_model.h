@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/correction.h"
+#include "analysis/alignment/correction.h"
 #include "test_support.h"
 
 namespace mpxcheck {

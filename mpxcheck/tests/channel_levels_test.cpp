@@ -1,6 +1,6 @@
 // What the one pass over a channel counts besides its level: samples above the overdeviation
 // limit and samples clipped at the rails, however the channel is cut into pieces.
-#include "analysis/channel_levels.h"
+#include "analysis/levels/channel_levels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Settings correction and the best reachable separation, against the numpy model of a stereo
 // chain (stereo_chain.py predict): the model says what a decoder makes of a Left tone that went
 // through the chain with given Settings corrections, independently of the code under test.
-#include "analysis/correction.h"
+#include "analysis/alignment/correction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/real_fft.h"
+#include "analysis/dsp/real_fft.h"
 
 #include <gtest/gtest.h>
 

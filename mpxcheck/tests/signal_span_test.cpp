@@ -1,4 +1,4 @@
-#include "analysis/signal_span.h"
+#include "analysis/levels/signal_span.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Finding the stretches of tone between silences from a record of block levels.
-#include "analysis/tone_stretches.h"
+#include "analysis/stretches/tone_stretches.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "analysis/windowed_span.h"
+#include "analysis/dsp/windowed_span.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frequency_search.h"
-#include "analysis/hann_window.h"
+#include "analysis/dsp/frequency_search.h"
+#include "analysis/dsp/hann_window.h"
 #include "portable_loops.h"
 
 namespace mpxcheck {

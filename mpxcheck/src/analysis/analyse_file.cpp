@@ -6,10 +6,10 @@
 #include <map>
 #include <mutex>
 
-#include "analysis/audio_band.h"
-#include "analysis/broadcast.h"
-#include "analysis/channel_layout.h"
-#include "analysis/level_scan.h"
+#include "analysis/decoding/audio_band.h"
+#include "analysis/decoding/channel_layout.h"
+#include "analysis/dsp/broadcast.h"
+#include "analysis/levels/level_scan.h"
 #include "check_error.h"
 #include "os/parallel_jobs.h"
 #include "os/utf8_path.h"

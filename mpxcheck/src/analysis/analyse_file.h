@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/calibration_analysis.h"
-#include "analysis/mpx_power.h"
-#include "analysis/multiplex_analysis.h"
-#include "analysis/noise.h"
-#include "analysis/tone_survey.h"
+#include "analysis/decoding/calibration_analysis.h"
+#include "analysis/decoding/multiplex_analysis.h"
+#include "analysis/levels/mpx_power.h"
+#include "analysis/proof/noise.h"
+#include "analysis/stretches/tone_survey.h"
 #include "analysis/verdict.h"
 
 namespace mpxcheck {

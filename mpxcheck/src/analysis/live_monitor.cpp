@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "analysis/broadcast.h"
+#include "analysis/dsp/broadcast.h"
 #include "check_error.h"
 
 namespace mpxcheck {

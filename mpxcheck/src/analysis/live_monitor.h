@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "analysis/mpx_power.h"
-#include "analysis/multiplex_analysis.h"
-#include "analysis/second_levels.h"
+#include "analysis/decoding/multiplex_analysis.h"
+#include "analysis/levels/mpx_power.h"
+#include "analysis/levels/second_levels.h"
 
 namespace mpxcheck {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/calibration_analysis.h"
-#include "analysis/mpx_power.h"
-#include "analysis/multiplex_analysis.h"
+#include "analysis/decoding/calibration_analysis.h"
+#include "analysis/decoding/multiplex_analysis.h"
+#include "analysis/levels/mpx_power.h"
 
 namespace mpxcheck {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "analysis/multiplex_analysis.h"
+#include "analysis/decoding/multiplex_analysis.h"
 #include "check_error.h"
 #include "os/utf8_path.h"
 #include "text_format.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/alignment.h"
+#include "analysis/alignment/alignment.h"
+#include "analysis/alignment/correction.h"
 #include "analysis/analyse_file.h"
-#include "analysis/correction.h"
-#include "analysis/played_check.h"
+#include "analysis/stretches/played_check.h"
 #include "reading/played_set.h"
 #include "reading/played_settings.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/analyse_file.h"
-#include "analysis/broadcast.h"
-#include "analysis/level_scan.h"
+#include "analysis/dsp/broadcast.h"
+#include "analysis/levels/level_scan.h"
 #include "analysis/live_monitor.h"
 #include "analysis/verdict.h"
 #include "check_error.h"

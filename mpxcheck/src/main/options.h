@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/mpx_power.h"
+#include "analysis/levels/mpx_power.h"
 
 namespace mpxcheck {
 

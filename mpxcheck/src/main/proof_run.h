@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/analyse_file.h"
-#include "analysis/proof.h"
+#include "analysis/proof/proof.h"
 #include "main/alignment_run.h"
 #include "main/options.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/alignment.h"
+#include "analysis/alignment/alignment.h"
 #include "analysis/analyse_file.h"
-#include "analysis/proof.h"
+#include "analysis/proof/proof.h"
 #include "reporting/json_writer.h"
 #include "reporting/separation_plot.h"
 

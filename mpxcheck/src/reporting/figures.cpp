@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/broadcast.h"
+#include "analysis/dsp/broadcast.h"
 
 namespace mpxcheck {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "analysis/broadcast.h"
+#include "analysis/dsp/broadcast.h"
 #include "reporting/proof_plots.h"
 #include "reporting/svg_text.h"
 #include "text_format.h"

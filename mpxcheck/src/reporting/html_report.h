@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/proof.h"
-#include "analysis/spectrum.h"
+#include "analysis/dsp/spectrum.h"
+#include "analysis/proof/proof.h"
 #include "analysis/verdict.h"
 #include "reading/played_set.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/broadcast.h"
+#include "analysis/dsp/broadcast.h"
 #include "reporting/json_writer.h"
 #include "reporting/report.h"
 #include "text_format.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/alignment.h"
+#include "analysis/alignment/alignment.h"
 #include "analysis/analyse_file.h"
 #include "reporting/json_writer.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "analysis/mpx_power.h"
+#include "analysis/levels/mpx_power.h"
 
 namespace mpxcheck {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/spectrum.h"
+#include "analysis/dsp/spectrum.h"
 
 namespace mpxcheck {
 

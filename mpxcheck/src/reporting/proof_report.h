@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/proof.h"
+#include "analysis/proof/proof.h"
 #include "reporting/json_writer.h"
 
 namespace mpxcheck {

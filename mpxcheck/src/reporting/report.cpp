@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "analysis/broadcast.h"
-#include "analysis/channel_levels.h"
+#include "analysis/dsp/broadcast.h"
+#include "analysis/levels/channel_levels.h"
 #include "reporting/figures.h"
 #include "reporting/json_writer.h"
 #include "reporting/utf8_text.h"

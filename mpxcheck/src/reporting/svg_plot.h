@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/spectrum.h"
+#include "analysis/dsp/spectrum.h"
 
 namespace mpxcheck {
 

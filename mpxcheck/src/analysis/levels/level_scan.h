@@ -1,0 +1,23 @@
+// The pass over every sample, kept to one so that memory does not grow with the file's length.
+#pragma once
+
+#include <vector>
+
+#include "analysis/levels/channel_levels.h"
+#include "reading/sound_file.h"
+
+namespace mpxcheck {
+
+// The one pass over every sample of the file, in blocks: each channel's levels. Memory stays a
+// block of samples plus a few numbers a second, whatever the file's length. Throws CheckError
+// when the file ends before the frames its header declares. Samples of a magnitude above
+// `overdeviation_magnitude` are counted as overdeviation.
+std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_magnitude);
+
+// The rails of a sample format, where a recorder that clips leaves its samples: magnitudes within
+// two codes of 1.0 in an integer format (libsndfile reads code c of a b-bit format as c / 2^(b-1),
+// so its largest code is 1 - 2^(1-b) and its smallest -1), within a 16-bit code of 1.0 in a float
+// one (a float recorder clips at 1.0, or at its converter's largest code).
+LevelThresholds level_thresholds(const SoundFormat& format, double overdeviation_magnitude);
+
+}  // namespace mpxcheck

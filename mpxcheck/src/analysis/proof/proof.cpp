@@ -1,0 +1,205 @@
+#include "analysis/proof/proof.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/alignment/alignment.h"
+#include "analysis/decoding/multiplex_analysis.h"
+#include "analysis/dsp/broadcast.h"
+#include "text_format.h"
+
+namespace mpxcheck {
+
+namespace {
+
+double db_of(double ratio) { return 20.0 * std::log10(ratio); }
+
+// Level ratios in dB, held within separation_ceiling_db (a perfect decode is otherwise infinite).
+double ceiling_db(double above, double below) {
+  const double floor = above * std::pow(10.0, -separation_ceiling_db / 20.0);
+  return db_of(above / std::max(below, floor));
+}
+
+double frequency_of(const ToneStretch& tone) {
+  return tone.played_frequency_hz.value_or(*tone.measurement.tone_frequency_hz);
+}
+
+char kind_of(const ToneStretch& tone) {
+  if (tone.played_mode != 0) return tone.played_mode;
+  switch (tone.driven) {
+    case Driven::left:
+      return 'L';
+    case Driven::right:
+      return 'R';
+    case Driven::antiphase:
+      return 'A';
+    case Driven::both:
+      break;
+  }
+  return 'M';
+}
+
+std::optional<double> driven_level(const ToneStretch& tone, char side) {
+  return side == 'L' ? tone.measurement.left_level : tone.measurement.right_level;
+}
+
+// The first tone of `side` ('L' or 'R') nearest `reference_hz` by ratio.
+const ToneStretch* nearest(std::span<const ToneStretch> tones, char side, double reference_hz) {
+  const ToneStretch* best = nullptr;
+  double best_distance = 0;
+  for (const ToneStretch& tone : tones) {
+    if (kind_of(tone) != side || !driven_level(tone, side)) continue;
+    const double distance = std::abs(std::log(frequency_of(tone) / reference_hz));
+    if (!best || distance < best_distance - frequency_match_ratio) {
+      best = &tone;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
+ProofPoint& point_at(std::vector<ProofPoint>& points, double frequency_hz) {
+  for (ProofPoint& point : points) {
+    if (std::abs(point.frequency_hz / frequency_hz - 1.0) < frequency_match_ratio) return point;
+  }
+  points.push_back({});
+  points.back().frequency_hz = frequency_hz;
+  return points.back();
+}
+
+// One side's figures at its tone's frequency; the first tone of a frequency counts.
+void add_side(ProofPoint& point, const ToneStretch& tone, char side, const ToneStretch* reference) {
+  std::optional<double>& response = side == 'L' ? point.left_response_db : point.right_response_db;
+  if (response) return;
+  const std::optional<double> level = driven_level(tone, side);
+  const std::optional<double> reference_level =
+      reference ? driven_level(*reference, side) : std::nullopt;
+  if (level && reference_level && *reference_level > 0 && *level > 0) {
+    response = db_of(*level / *reference_level);
+  }
+  if (tone.distortion) {
+    (side == 'L' ? point.left_thd_n_percent : point.right_thd_n_percent) =
+        100.0 * tone.distortion->thd_n_ratio;
+    (side == 'L' ? point.left_thd_percent : point.right_thd_percent) =
+        100.0 * tone.distortion->thd_ratio;
+  }
+  (side == 'L' ? point.left_to_right_separation_db : point.right_to_left_separation_db) =
+      separation_db(tone);
+}
+
+std::string frequency_text(double hz) { return format_text("%.0f Hz", hz); }
+
+void judge(Proof& proof, const ProofLimits& limits) {
+  std::vector<std::string>& failures = proof.failures;
+  if (proof.subcarrier_residue_percent &&
+      std::round(*proof.subcarrier_residue_percent * 1000.0) / 1000.0 >=
+          subcarrier_residue_max_percent) {
+    failures.push_back(format_text("residual 38 kHz carrier %.3f %% not below %.0f %%",
+                                   *proof.subcarrier_residue_percent,
+                                   subcarrier_residue_max_percent));
+  }
+  for (const ProofPoint& point : proof.points) {
+    const struct {
+      const char* side;
+      std::optional<double> response;
+      std::optional<double> thd_n;
+    } sides[] = {{"left", point.left_response_db, point.left_thd_n_percent},
+                 {"right", point.right_response_db, point.right_thd_n_percent}};
+    for (const auto& side : sides) {
+      const double tolerance = limits.response_tolerance_db.value_or(0);
+      if (limits.response_tolerance_db && side.response &&
+          std::abs(std::round(*side.response * 100.0) / 100.0) > tolerance) {
+        failures.push_back(format_text("%s response %+.2f dB at %s outside \u00b1%.2f dB",
+                                       side.side, *side.response,
+                                       frequency_text(point.frequency_hz).c_str(), tolerance));
+      }
+      if (limits.max_thd_n_percent && side.thd_n && *side.thd_n > *limits.max_thd_n_percent) {
+        failures.push_back(format_text("%s THD+N %.4g %% at %s above %g %%", side.side, *side.thd_n,
+                                       frequency_text(point.frequency_hz).c_str(),
+                                       *limits.max_thd_n_percent));
+      }
+    }
+  }
+  if (limits.min_crosstalk_db) {
+    const struct {
+      const char* what;
+      std::optional<double> figure;
+    } crosstalks[] = {{"main into sub", proof.crosstalk_main_to_sub_db},
+                      {"sub into main", proof.crosstalk_sub_to_main_db}};
+    for (const auto& crosstalk : crosstalks) {
+      if (!crosstalk.figure) {
+        failures.push_back(
+            format_text("crosstalk %s not measured (no %s stretch) against %g dB", crosstalk.what,
+                        crosstalk.what[0] == 'm' ? "Mono" : "Antiphase", *limits.min_crosstalk_db));
+      } else if (std::round(*crosstalk.figure * 10.0) / 10.0 < *limits.min_crosstalk_db) {
+        failures.push_back(format_text("crosstalk %s %.1f dB below %g dB", crosstalk.what,
+                                       *crosstalk.figure, *limits.min_crosstalk_db));
+      }
+    }
+  }
+  if (limits.min_snr_db) {
+    if (!proof.noise) {
+      failures.push_back(format_text("S/N not measured (no pilot-only stretch) against %g dB",
+                                     *limits.min_snr_db));
+    } else {
+      for (const auto& [side, snr] : {std::pair{"left", proof.noise->left_snr_db},
+                                      std::pair{"right", proof.noise->right_snr_db}}) {
+        if (std::round(snr * 10.0) / 10.0 < *limits.min_snr_db) {
+          failures.push_back(
+              format_text("S/N %s %.1f dB below %g dB", side, snr, *limits.min_snr_db));
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<Proof> make_proof(const ProofInput& input, const ProofLimits& limits) {
+  const ToneStretch* left_reference = nearest(input.tones, 'L', input.requested_reference_hz);
+  const ToneStretch* right_reference = nearest(input.tones, 'R', input.requested_reference_hz);
+  if (!left_reference && !right_reference) return std::nullopt;
+  Proof proof;
+  proof.deemphasis_us = input.deemphasis_us;
+  const ToneStretch& reference = left_reference ? *left_reference : *right_reference;
+  proof.reference_hz = frequency_of(reference);
+  // Percent of 100 % modulation (75 kHz) from a fraction of full scale.
+  const double of_maximum = 100.0 * input.full_deviation_khz / maximum_deviation_khz;
+  for (const ToneStretch& tone : input.tones) {
+    if (!tone.measurement.tone_frequency_hz) continue;
+    const MultiplexMeasurement& m = tone.measurement;
+    const char kind = kind_of(tone);
+    if (kind == 'L' || kind == 'R') {
+      add_side(point_at(proof.points, frequency_of(tone)), tone, kind,
+               kind == 'L' ? left_reference : right_reference);
+    } else if (kind == 'M' && !proof.crosstalk_main_to_sub_db && m.sum_level) {
+      proof.crosstalk_main_to_sub_db = ceiling_db(*m.sum_level, m.difference_level.value_or(0));
+    } else if (kind == 'A' && !proof.crosstalk_sub_to_main_db && m.difference_level) {
+      proof.crosstalk_sub_to_main_db = ceiling_db(*m.difference_level, m.sum_level.value_or(0));
+    }
+  }
+  std::sort(proof.points.begin(), proof.points.end(), [](const ProofPoint& a, const ProofPoint& b) {
+    return a.frequency_hz < b.frequency_hz;
+  });
+  const MultiplexMeasurement& m = reference.measurement;
+  proof.pilot_frequency_hz = m.pilot_frequency_hz;
+  if (m.pilot_level) proof.pilot_injection_percent = *m.pilot_level * of_maximum;
+  proof.subcarrier_phase_deg = m.subcarrier_phase_deg;
+  if (m.residual_38k_level) {
+    proof.subcarrier_residue_percent = *m.residual_38k_level * of_maximum;
+    proof.subcarrier_suppression_db = ceiling_db(100.0, *proof.subcarrier_residue_percent);
+  }
+  if (input.noise) {
+    const NoiseMeasurement& n = *input.noise;
+    // A sine of 100 % modulation in the decoded channel, as RMS, on the file's scale.
+    const double full_rms = maximum_deviation_khz / input.full_deviation_khz / std::sqrt(2.0);
+    const auto snr = [full_rms](double rms) { return ceiling_db(full_rms, rms); };
+    proof.noise =
+        ProofNoise{n.file,          n.start_s,         snr(n.left_rms),    snr(n.right_rms),
+                   snr(n.mono_rms), snr(n.left_a_rms), snr(n.right_a_rms), snr(n.mono_a_rms)};
+  }
+  judge(proof, limits);
+  return proof;
+}
+
+}  // namespace mpxcheck

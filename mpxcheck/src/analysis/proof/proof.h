@@ -1,0 +1,81 @@
+// A proof of performance over a recorded test set: response, distortion and separation at each
+// tone frequency, crosstalk between the main channel and the subchannel, the residual 38 kHz
+// carrier, the pilot and the noise, each held against its limit.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "analysis/proof/noise.h"
+#include "analysis/stretches/tone_survey.h"
+
+namespace mpxcheck {
+
+// Built-in limit: the residual 38 kHz carrier below 1 % of 100 % modulation.
+inline constexpr double subcarrier_residue_max_percent = 1.0;
+
+// The limits the command line gives; each is judged only when given.
+struct ProofLimits {
+  std::optional<double> response_tolerance_db;  // every point within ± of the reference
+  std::optional<double> max_thd_n_percent;
+  std::optional<double> min_crosstalk_db;
+  std::optional<double> min_snr_db;  // the unweighted stereo (left and right) figure
+};
+
+// One tone frequency's figures; empty where the set holds no such stretch.
+struct ProofPoint {
+  double frequency_hz = 0;
+  std::optional<double> left_response_db;
+  std::optional<double> right_response_db;
+  std::optional<double> left_thd_n_percent;
+  std::optional<double> right_thd_n_percent;
+  std::optional<double> left_thd_percent;
+  std::optional<double> right_thd_percent;
+  std::optional<double> left_to_right_separation_db;
+  std::optional<double> right_to_left_separation_db;
+};
+
+// S/N: a sine of 100 % peak in the decoded channel, as RMS, over the noise RMS.
+struct ProofNoise {
+  std::string file;
+  double start_s = 0;
+  double left_snr_db = 0;
+  double right_snr_db = 0;
+  double mono_snr_db = 0;
+  double left_snr_a_db = 0;
+  double right_snr_a_db = 0;
+  double mono_snr_a_db = 0;
+};
+
+struct Proof {
+  double reference_hz = 0;  // the frequency the responses are relative to
+  double deemphasis_us = default_deemphasis_us;
+  std::vector<ProofPoint> points;  // in order of frequency
+  std::optional<double> crosstalk_main_to_sub_db;
+  std::optional<double> crosstalk_sub_to_main_db;
+  std::optional<double> subcarrier_suppression_db;  // below 100 % modulation
+  std::optional<double> subcarrier_residue_percent;
+  std::optional<double> pilot_frequency_hz;
+  std::optional<double> pilot_injection_percent;
+  std::optional<double> subcarrier_phase_deg;
+  std::optional<ProofNoise> noise;
+  std::vector<std::string> failures;  // each limit failed, with the figure and the limit
+};
+
+// What the proof is made from: all tones of the recordings (paired with what was played, where
+// known), the noise of the first pilot-only stretch, what full scale stands for.
+struct ProofInput {
+  std::span<const ToneStretch> tones;
+  std::optional<NoiseMeasurement> noise;
+  double full_deviation_khz = 75.0;
+  double requested_reference_hz = 1000.0;
+  double deemphasis_us = default_deemphasis_us;
+};
+
+// The proof, judged against the built-in limits and `limits`; empty when the tones hold no tone
+// in one channel (nothing to prove).
+std::optional<Proof> make_proof(const ProofInput& input, const ProofLimits& limits);
+
+}  // namespace mpxcheck
