@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "core/generator_settings.h"
-#include "synth/calibration_kernel.h"
-#include "synth/kernel_build.h"
-#include "synth/mpx_kernel.h"
+#include "support/kernel_builders.h"
 
 namespace mpx {
 namespace {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/kernel_builders.h"
 #include "synth/calibration_kernel.h"
 #include "synth/mpx_kernel.h"
 

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "core/generator_settings.h"
+#include "support/kernel_builders.h"
 #include "support/test_support.h"
-#include "synth/calibration_kernel.h"
-#include "synth/mpx_kernel.h"
 
 namespace mpx {
 namespace {

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "analysis/levels/channel_levels.h"
+
 namespace mpxcheck {
 
 namespace {
@@ -28,6 +30,12 @@ std::vector<double> joined(std::initializer_list<std::vector<double>> parts) {
 }
 
 double seconds(std::size_t index) { return static_cast<double>(index) / rate_hz; }
+
+// The part of `samples` between the leading and the trailing silence, as the level pass finds it;
+// empty when the whole channel is silent.
+std::optional<SampleSpan> find_signal(std::span<const double> samples, double sample_rate_hz) {
+  return levels_of(samples, static_cast<int>(sample_rate_hz)).signal;
+}
 
 TEST(SignalSpanTest, SkipsSilenceAndDither) {
   // Leading and trailing "silence" of +-2 LSB of 16 bits, as dither leaves it.

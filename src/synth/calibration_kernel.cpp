@@ -26,15 +26,6 @@ FrameState build_calibration_frames(const GeneratorSettings& settings, KernelBuf
   return {t, dither};
 }
 
-void build_calibration_kernel(GeneratorSettings& settings, KernelBuffer& kernel,
-                              RandomSource& dither, std::ostream& out) {
-  const FrameState end =
-      build_calibration_frames(settings, kernel, {0, frames_per_block}, {0.0, dither});
-  settings.time_accumulator = end.t;
-  dither = end.dither;
-  announce_calibration_kernel(out);
-}
-
 void announce_calibration_kernel(std::ostream& out) { print(out, "Calibration kernel created\n"); }
 
 }  // namespace mpx

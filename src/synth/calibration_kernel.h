@@ -11,11 +11,6 @@
 
 namespace mpx {
 
-// Fills all 192000 frames and prints "Calibration kernel created". Leaves
-// settings.time_accumulator at the clock after the last frame and `dither` after the last draw.
-void build_calibration_kernel(GeneratorSettings& settings, KernelBuffer& kernel,
-                              RandomSource& dither, std::ostream& out);
-
 // Some of the frames, as a FrameBuilder.
 FrameState build_calibration_frames(const GeneratorSettings& settings, KernelBuffer& kernel,
                                     FrameRange range, FrameState start);

@@ -15,7 +15,6 @@
 namespace mpx {
 namespace {
 
-constexpr std::size_t dither_draws_per_frame = 4;
 constexpr std::size_t first_helper_chunk = kernel_chunk_count / 2;
 static_assert(first_helper_chunk * kernel_chunk_frames * frame_bytes >= kernel_silence_bytes);
 
@@ -143,14 +142,6 @@ double KernelBuild::finish() {
   // itself is joined in the destructor.
   while (!helper_done_.load(std::memory_order_acquire)) std::this_thread::yield();
   return end_clock_;
-}
-
-void build_kernel(GeneratorSettings& settings, KernelBuffer& kernel, RandomSource& dither,
-                  std::ostream& out) {
-  KernelBuild build(settings, kernel, dither);
-  settings.time_accumulator = build.finish();
-  dither = advanced(dither, std::size_t{frames_per_block} * dither_draws_per_frame);
-  announce_kernel(settings, out);
 }
 
 }  // namespace mpx

@@ -86,9 +86,4 @@ class KernelBuild {
   std::thread helper_;
 };
 
-// Builds the whole kernel on two threads and prints its message: the same bytes, the same
-// clock and dither afterwards, as build_mpx_kernel or build_calibration_kernel.
-void build_kernel(GeneratorSettings& settings, KernelBuffer& kernel, RandomSource& dither,
-                  std::ostream& out);
-
 }  // namespace mpx

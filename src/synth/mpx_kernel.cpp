@@ -63,14 +63,6 @@ FrameState build_mpx_frames(const GeneratorSettings& settings, KernelBuffer& ker
   return {t, dither};
 }
 
-void build_mpx_kernel(GeneratorSettings& settings, KernelBuffer& kernel, RandomSource& dither,
-                      std::ostream& out) {
-  const FrameState end = build_mpx_frames(settings, kernel, {0, frames_per_block}, {0.0, dither});
-  settings.time_accumulator = end.t;
-  dither = end.dither;
-  announce_mpx_kernel(out);
-}
-
 void announce_mpx_kernel(std::ostream& out) { print(out, "MPX kernel created\n"); }
 
 }  // namespace mpx

@@ -14,11 +14,6 @@
 
 namespace mpx {
 
-// Fills all 192000 frames and prints "MPX kernel created". Leaves settings.time_accumulator at
-// the clock after the last frame and `dither` after the last draw.
-void build_mpx_kernel(GeneratorSettings& settings, KernelBuffer& kernel, RandomSource& dither,
-                      std::ostream& out);
-
 // Some of the frames, as a FrameBuilder.
 FrameState build_mpx_frames(const GeneratorSettings& settings, KernelBuffer& kernel,
                             FrameRange range, FrameState start);

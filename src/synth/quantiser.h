@@ -44,6 +44,9 @@ inline std::int32_t quantise_sample(double value);
 // Writes the low 24 bits of n, least significant byte first.
 inline void pack_s24le(std::int32_t n, std::uint8_t* destination);
 
+// The dither draws store_frame takes for one frame: two per channel.
+inline constexpr std::size_t dither_draws_per_frame = 4;
+
 // Completes frame i from the two levels, taking four draws. Channel 2, the multiplex signal, is
 // limited to +-full_scale after dithering; channel 1 is only kept inside the 24-bit range.
 inline void store_frame(KernelBuffer& kernel, RandomSource& dither, std::size_t i, double level1,

@@ -14,10 +14,6 @@ std::size_t samples_in(double seconds, double sample_rate_hz) {
   return std::max<std::size_t>(1, static_cast<std::size_t>(std::llround(seconds * sample_rate_hz)));
 }
 
-std::optional<SampleSpan> find_signal(std::span<const double> samples, double sample_rate_hz) {
-  return levels_of(samples, static_cast<int>(sample_rate_hz)).signal;
-}
-
 std::vector<double> block_levels_dbfs(std::span<const double> block_energy,
                                       std::size_t block_samples) {
   std::vector<double> levels(block_energy.size());

@@ -19,10 +19,9 @@ std::size_t samples_in(double seconds, double sample_rate_hz);
 // of a 16-bit file, so that dither alone is still silence.
 inline constexpr double silence_threshold = 1e-4;
 
-// The part of `samples` between the leading and the trailing silence, to a resolution of
-// silence_block_s; empty when the whole channel is silent.
+// The ends of a channel's signal, between its leading and its trailing silence, are found to a
+// resolution of silence_block_s.
 inline constexpr double silence_block_s = 0.001;
-std::optional<SampleSpan> find_signal(std::span<const double> samples, double sample_rate_hz);
 
 // Within `signal`, the loudest stretch of steady level: test files often put a pilot-only lead-in
 // before the tone, and tone bursts may be faded in and out. The level is followed in blocks of
