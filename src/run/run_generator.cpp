@@ -45,9 +45,7 @@ void run_generator(GeneratorSettings& settings, std::string_view program_path, s
         static_cast<long>(settings.tone_seconds), static_cast<long>(settings.lead_in_seconds),
         static_cast<long>(settings.lead_out_seconds));
   // The Settings reader has bounded the total to what the 32-bit RIFF sizes can describe.
-  settings.payload_bytes = static_cast<std::uint32_t>(
-      (settings.lead_out_seconds + settings.tone_seconds + settings.lead_in_seconds) *
-      static_cast<std::int64_t>(byte_rate_bytes_per_s));
+  settings.payload_bytes = payload_bytes_for(settings);
   print(out, "Payload in Bytes = %lu\n", static_cast<unsigned long>(settings.payload_bytes));
 
   // The kernel is built on two threads from here on, while the file is created and the lead-in

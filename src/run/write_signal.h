@@ -21,6 +21,10 @@ struct SignalProgress {
 // One second of silence, never written to: the lead-out (and the lead-in of a digest).
 const KernelBuffer& silent_block();
 
+// The bytes after the header: the lead-in, tone and lead-out seconds. The caller bounds the
+// seconds to what the 32-bit RIFF sizes can describe.
+std::uint32_t payload_bytes_for(const GeneratorSettings& settings);
+
 // Writes the whole file to `sink` while `build` computes `kernel` (started by the caller, so that
 // it runs while the file is being created): the lead-in comes from the still-zero first half of
 // the kernel, and each chunk built on this thread goes out as the start of the first tone block.
@@ -29,5 +33,10 @@ const KernelBuffer& silent_block();
 std::uint64_t write_signal(GeneratorSettings& settings, KernelBuild& build,
                            const KernelBuffer& kernel, ByteSink& sink,
                            const SignalProgress& progress = {});
+
+// The same file once more from the finished `kernel` write_signal left, for its digest: the same
+// bytes in the same order. Returns the number of bytes written.
+std::uint64_t write_signal_again(const GeneratorSettings& settings, const KernelBuffer& kernel,
+                                 ByteSink& sink);
 
 }  // namespace mpx

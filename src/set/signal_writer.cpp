@@ -11,9 +11,22 @@
 #include "set/sha256.h"
 #include "synth/kernel_build.h"
 #include "synth/quantiser.h"
-#include "wav/wav_writer.h"
 
 namespace mpx {
+namespace {
+
+// The file's bytes, taken into its digest instead of a file.
+class Sha256Sink : public ByteSink {
+ public:
+  void write(const std::uint8_t* data, std::size_t size) override { hash_.update(data, size); }
+  std::string finish_hex() { return hash_.finish_hex(); }
+
+ private:
+  Sha256 hash_;
+};
+
+}  // namespace
+
 GeneratorSettings settings_for(const GeneratorSettings& base, const SetEntry& entry) {
   GeneratorSettings settings = base;
   load_defaults(settings);
@@ -27,9 +40,7 @@ GeneratorSettings settings_for(const GeneratorSettings& base, const SetEntry& en
     settings.tone_frequency = limit_tone_frequency(entry.frequency_hz);
   }
   // The caller has bounded the total to what the 32-bit RIFF sizes can describe.
-  settings.payload_bytes = static_cast<std::uint32_t>(
-      (settings.lead_out_seconds + settings.tone_seconds + settings.lead_in_seconds) *
-      static_cast<std::int64_t>(byte_rate_bytes_per_s));
+  settings.payload_bytes = payload_bytes_for(settings);
   std::ostream unseen(nullptr);  // mpxtone's naming messages belong to its dialogue
   make_output_names(settings, unseen);
   return settings;
@@ -44,18 +55,8 @@ std::uint64_t write_entry_file(GeneratorSettings& settings, KernelBuffer& kernel
 }
 
 std::string file_sha256(const GeneratorSettings& settings, const KernelBuffer& kernel) {
-  Sha256 hash;
-  const WavHeader header = make_wav_header(settings.payload_bytes);
-  hash.update(header.data(), header.size());
-  for (std::int32_t second = 0; second < settings.lead_in_seconds; ++second) {
-    hash.update(silent_block().bytes.data(), block_bytes);
-  }
-  for (std::int32_t second = 0; second < settings.tone_seconds; ++second) {
-    hash.update(kernel.bytes.data(), block_bytes);
-  }
-  for (std::int32_t second = 0; second < settings.lead_out_seconds; ++second) {
-    hash.update(silent_block().bytes.data(), block_bytes);
-  }
+  Sha256Sink hash;
+  write_signal_again(settings, kernel, hash);
   return hash.finish_hex();
 }
 
