@@ -31,7 +31,8 @@ bool names_a_word(const std::string& message, const std::vector<std::string>& wo
   for (const std::string& word : words) {
     if (word.size() < 2 || word[0] != '-') continue;
     const std::string name = word.substr(0, word.find('='));
-    if (fuzz::contains(message, shown_text(word)) || fuzz::contains(message, shown_text(name))) {
+    if (fuzz::contains(message, printable_utf8(word)) ||
+        fuzz::contains(message, printable_utf8(name))) {
       return true;
     }
   }
@@ -46,7 +47,7 @@ void check_mpxcheck(const std::vector<std::string>& words) {
     options = parse_options(words);
   } catch (const CheckError& error) {
     const std::string message = error.what();
-    require(!message.empty() && message == shown_text(message));
+    require(!message.empty() && message == printable_utf8(message));
     require(names_a_word(message, words));
     return;
   }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "platform/utf8_path.h"
+
 namespace mpx {
 namespace {
 

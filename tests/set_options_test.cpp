@@ -129,7 +129,7 @@ TEST(SetOptions, Refusals) {
        "--level: 1e400 percent is out of range (at most 1e+09 either way)"},
       {"very long argument",
        {"-m", "L", "-l", std::string_view(long_argument), "-f", "1000"},
-       "--level: '" + shown_text(long_argument) + "' is not a number"},
+       "--level: '" + message_excerpt(long_argument) + "' is not a number"},
       {"frequency not a number",
        {"-m", "L", "-l", "90", "-f", "1k"},
        "--frequency: '1k' is not a number"},

@@ -1,8 +1,20 @@
 #include "formats/json_text.h"
 
+#include <charconv>
+#include <cmath>
+
+#include "formats/text_format.h"
 #include "formats/utf8_text.h"
 
 namespace mpx {
+
+std::string json_number(std::optional<double> value, JsonDigits digits) {
+  if (!value || !std::isfinite(*value)) return "null";
+  if (digits == JsonDigits::nine_significant) return format_text("%.9g", *value);
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, *value);
+  return std::string(text, result.ptr);
+}
 
 std::string json_string(std::string_view text) {
   static constexpr char hex_digits[] = "0123456789abcdef";

@@ -1,11 +1,11 @@
-#include "formats/shown_text.h"
+#include "formats/message_excerpt.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace mpx {
 
-std::string shown_text(std::string_view text) {
+std::string message_excerpt(std::string_view text) {
   std::string shown;
   std::size_t characters = 0;
   std::size_t at = 0;

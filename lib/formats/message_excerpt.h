@@ -9,10 +9,10 @@
 
 namespace mpx {
 
-// At most max_shown_characters characters (cut at a character boundary, with the full length in
-// bytes given), control characters as \xNN.
+// What was typed, quoted in a message: at most max_shown_characters characters (cut at a character
+// boundary, with the full length in bytes given), control characters as \xNN.
 inline constexpr std::size_t max_shown_characters = 40;
-std::string shown_text(std::string_view text);
+std::string message_excerpt(std::string_view text);
 
 // A value that is not a finite number: inf, -inf, nan, -nan.
 std::string non_finite_text(double value);

@@ -5,8 +5,8 @@
 #include <limits>
 #include <sstream>
 
+#include "formats/message_excerpt.h"
 #include "formats/scanner.h"
-#include "formats/shown_text.h"
 
 namespace mpx {
 namespace {
@@ -57,12 +57,12 @@ std::int32_t read_duration(FieldReader& fields, const char* name) {
   const auto seconds = whole_integer(text);
   const std::string field = "Settings field " + std::string(name) + " is ";
   if (!seconds) {
-    throw FieldProblem{field + "'" + shown_text(text) +
+    throw FieldProblem{field + "'" + message_excerpt(text) +
                        "', which is not a whole number of seconds"};
   }
   if (*seconds < std::numeric_limits<std::int32_t>::min() ||
       *seconds > std::numeric_limits<std::int32_t>::max()) {
-    throw FieldProblem{field + shown_text(text) + ", which does not fit 32 bits"};
+    throw FieldProblem{field + message_excerpt(text) + ", which does not fit 32 bits"};
   }
   return static_cast<std::int32_t>(*seconds);
 }
@@ -71,10 +71,10 @@ double read_correction(FieldReader& fields, const char* name) {
   const std::string text = fields.next(name);
   const auto value = whole_real(text);
   const std::string field = "Settings field " + std::string(name) + " is ";
-  if (!value) throw FieldProblem{field + "'" + shown_text(text) + "', which is not a number"};
+  if (!value) throw FieldProblem{field + "'" + message_excerpt(text) + "', which is not a number"};
   // Digits too many for a double read as infinity; the word "inf" is refused later, as such.
   if (std::isinf(*value) && text.find_first_of("0123456789") != std::string::npos) {
-    throw FieldProblem{field + shown_text(text) + ", which is out of range"};
+    throw FieldProblem{field + message_excerpt(text) + ", which is out of range"};
   }
   return *value;
 }

@@ -65,4 +65,8 @@ std::string as_utf8(std::string_view bytes, bool (*keep)(char32_t)) {
   return out;
 }
 
+bool is_printable(char32_t c) { return c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F); }
+
+std::string printable_utf8(std::string_view bytes) { return as_utf8(bytes, is_printable); }
+
 }  // namespace mpx

@@ -30,4 +30,12 @@ void append_utf8(std::string& out, char32_t code_point);
 // which `keep` returns false.
 std::string as_utf8(std::string_view bytes, bool (*keep)(char32_t) = nullptr);
 
+// No C0 or C1 control characters (nor DEL): a file name holding an escape sequence or a line end
+// must not move the cursor, recolour the terminal or forge a report line.
+bool is_printable(char32_t code_point);
+
+// `bytes` whole, fit for a terminal or a text report: well-formed UTF-8, each control character
+// U+FFFD. (A message quoting what was typed uses message_excerpt instead, which cuts it short.)
+std::string printable_utf8(std::string_view bytes);
+
 }  // namespace mpx

@@ -1,10 +1,10 @@
-#include "os/standard_output.h"
+#include "platform/standard_output.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-namespace mpxcheck {
+namespace mpx {
 
 std::optional<std::string> write_standard_output(std::string_view text) {
   errno = 0;
@@ -16,4 +16,4 @@ std::optional<std::string> write_standard_output(std::string_view text) {
   return std::string(std::strerror(reason));
 }
 
-}  // namespace mpxcheck
+}  // namespace mpx

@@ -1,9 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "os/standard_output.h"
+#include "platform/standard_output.h"
 
-namespace mpxcheck {
+namespace mpx {
 
 bool standard_output_is(const std::filesystem::path& path) {
   struct stat out {};
@@ -15,4 +15,8 @@ bool standard_output_is(const std::filesystem::path& path) {
   return out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
 
-}  // namespace mpxcheck
+bool standard_output_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+void make_standard_output_binary() {}  // bytes go out as they are
+
+}  // namespace mpx

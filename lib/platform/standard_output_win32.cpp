@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
-#include "os/standard_output.h"
+#include <cstdio>
 
-namespace mpxcheck {
+#include "platform/standard_output.h"
+
+namespace mpx {
 
 namespace {
 
@@ -31,4 +35,8 @@ bool standard_output_is(const std::filesystem::path& path) {
   return known && same_file(out_info, file_info);
 }
 
-}  // namespace mpxcheck
+bool standard_output_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
+
+void make_standard_output_binary() { _setmode(_fileno(stdout), _O_BINARY); }
+
+}  // namespace mpx

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "formats/shown_text.h"  // shown_text, non_finite_text: console text for what was typed
+#include "formats/message_excerpt.h"  // message_excerpt, non_finite_text: what was typed, quoted
+#include "formats/text_format.h"      // format_text: printf-style text for every message
 
 namespace mpx {
 
@@ -15,13 +16,6 @@ namespace mpx {
 struct RunError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// printf-style formatting, so every message keeps its exact field widths and decimals.
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-std::string
-format(const char* pattern, ...);
 
 #if defined(__GNUC__)
 __attribute__((format(printf, 2, 3)))

@@ -1,8 +1,10 @@
 #include "os/app_paths.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "os/file_ops.h"
+#include "platform/utf8_path.h"
 
 namespace mpx {
 
@@ -12,15 +14,11 @@ std::optional<std::string> directory_part(std::string_view program_path) {
   return std::string(program_path.substr(0, cut));
 }
 
-std::filesystem::path path_from_utf8(const std::string& text) {
-  return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
 std::string executable_directory() {
   if (std::string folder = file_ops::executable_folder(); !folder.empty()) return folder;
   std::error_code error;
-  const std::u8string current = std::filesystem::current_path(error).u8string();
-  return error ? std::string(".") : std::string(current.begin(), current.end());
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  return error ? std::string(".") : utf8_from_path(current);
 }
 
 std::string application_directory_for(std::string_view program_path) {

@@ -1,7 +1,6 @@
 // Where the program lives: its folder holds the Settings file.
 #pragma once
 
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +17,5 @@ std::string executable_directory();
 
 // directory_part of the start path, falling back to executable_directory.
 std::string application_directory_for(std::string_view program_path);
-
-// Paths are kept as UTF-8 text; this turns one into a path the file system APIs accept
-// (wide characters on Windows).
-std::filesystem::path path_from_utf8(const std::string& text);
 
 }  // namespace mpx

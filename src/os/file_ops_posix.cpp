@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "os/file_ops.h"
+#include "platform/utf8_path.h"
 
 namespace mpx::file_ops {
 namespace {
@@ -57,8 +58,7 @@ std::string executable_folder() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  const std::u8string text = executable.parent_path().u8string();
-  return std::string(text.begin(), text.end());
+  return utf8_from_path(executable.parent_path());
 }
 
 void hold_closed_standard_streams() {

@@ -10,8 +10,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "os/app_paths.h"
 #include "os/file_ops.h"
+#include "platform/utf8_path.h"
 
 namespace mpx::file_ops {
 namespace {
@@ -75,8 +75,7 @@ std::string executable_folder() {
       GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
   if (length == 0 || length >= buffer.size()) return {};
   buffer.resize(length);
-  const std::u8string text = std::filesystem::path(buffer).parent_path().u8string();
-  return std::string(text.begin(), text.end());
+  return utf8_from_path(std::filesystem::path(buffer).parent_path());
 }
 
 // A Windows program started without a console stream gets none to take by mistake.

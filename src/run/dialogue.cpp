@@ -52,9 +52,9 @@ void configure_signal(GeneratorSettings& settings, std::istream& in, std::ostrea
     const auto mode = mode_from_letter(*typed);
     if (!mode) {
       throw RunError(
-          format("mode letter '%c' is not one of M (Mono), L (Left), R (Right), "
-                 "A (Antiphase) or C (Check)",
-                 *typed));
+          format_text("mode letter '%c' is not one of M (Mono), L (Left), R (Right), "
+                      "A (Antiphase) or C (Check)",
+                      *typed));
     }
     settings.mode_number = static_cast<std::int32_t>(*mode);
     settings.mode_letter = static_cast<char>(std::toupper(static_cast<unsigned char>(*typed)));
@@ -68,16 +68,18 @@ void configure_signal(GeneratorSettings& settings, std::istream& in, std::ostrea
     // typed, not the word "inf".
     const std::string& typed = scanner.last_real_text();
     if (std::isinf(*percent) && typed.find_first_of("0123456789") != std::string::npos) {
-      throw RunError(format("amplitude entry %s percent is out of range (at most %g either way)",
-                            shown_text(typed).c_str(), max_level_percent));
+      throw RunError(
+          format_text("amplitude entry %s percent is out of range (at most %g either way)",
+                      message_excerpt(typed).c_str(), max_level_percent));
     }
     if (!std::isfinite(*percent)) {
-      throw RunError(format("amplitude entry %s is not a finite number of percent",
-                            non_finite_text(*percent).c_str()));
+      throw RunError(format_text("amplitude entry %s is not a finite number of percent",
+                                 non_finite_text(*percent).c_str()));
     }
     if (std::fabs(*percent) > max_level_percent) {
-      throw RunError(format("amplitude entry %g percent is out of range (at most %g either way)",
-                            *percent, max_level_percent));
+      throw RunError(
+          format_text("amplitude entry %g percent is out of range (at most %g either way)",
+                      *percent, max_level_percent));
     }
     settings.amplitude_percent = *percent;
   }

@@ -26,15 +26,15 @@ void make_output_names(GeneratorSettings& settings, std::ostream& out) {
     if (settings.tone_frequency > 1000.0) {
       const long kilo = whole(settings.tone_frequency / 1000.0);
       const long rest = whole(settings.tone_frequency) - kilo * 1000;
-      frequency_tag = format("%02ldk%03ldHz%03lddB", kilo, rest, level);
+      frequency_tag = format_text("%02ldk%03ldHz%03lddB", kilo, rest, level);
       print(out, "\na\n");
     } else {
-      frequency_tag = format("%03ldHz%03lddB", whole(settings.tone_frequency), level);
+      frequency_tag = format_text("%03ldHz%03lddB", whole(settings.tone_frequency), level);
       print(out, "\nb\n");
     }
     // "dB" then "d24bit": every tone file's name holds dBd24bit.
     settings.leaf_name =
-        format("MPX_%c%s%c24bit", settings.mode_letter, frequency_tag.c_str(), 'd');
+        format_text("MPX_%c%s%c24bit", settings.mode_letter, frequency_tag.c_str(), 'd');
     settings.full_path = settings.output_directory + "/" + settings.leaf_name + ".wav";
     print(out, "\nc\n");
   }

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
 
 #include "core/console.h"
 #include "formats/settings_text.h"
-#include "os/app_paths.h"
+#include "platform/small_file.h"
+#include "platform/utf8_path.h"
 
 namespace mpx {
 namespace {
@@ -61,38 +61,27 @@ void load_settings_file(GeneratorSettings& settings, std::ostream& out) {
   const auto path = path_from_utf8(settings.settings_path);
   const char* shown_path = settings.settings_path.c_str();
 
-  // Looked at before it is opened: opening a FIFO would wait for a writer, and a device such as
-  // /dev/zero never ends.
-  std::error_code ignored;
-  const auto status = std::filesystem::status(path, ignored);
-  if (status.type() == std::filesystem::file_type::directory) {
-    throw RunError(
-        format("cannot open Settings file '%s': %s", shown_path, os_reason(EISDIR).c_str()));
-  }
-  if (std::filesystem::exists(status) && status.type() != std::filesystem::file_type::regular) {
-    throw RunError(
-        format("cannot open Settings file '%s': %s", shown_path, kind_of(status.type())));
-  }
-
-  std::ifstream file;
-  errno = 0;
-  file.open(path, std::ios::in);
-  if (!file.is_open()) {
-    const int reason = errno;
-    throw RunError(format("cannot open Settings file '%s': %s", shown_path,
-                          reason ? os_reason(reason).c_str() : "unknown reason"));
-  }
   // Six short fields; the bound keeps a wrong file from being read at length.
-  std::string text(max_settings_bytes + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) throw RunError(format("cannot read Settings file '%s'", shown_path));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  if (text.size() > max_settings_bytes) {
-    throw RunError(
-        format("Settings file '%s' is larger than %llu bytes, too large for its six fields",
-               shown_path, static_cast<unsigned long long>(max_settings_bytes)));
+  const SmallFile file = read_small_file(path, max_settings_bytes, LineEnds::system_text);
+  switch (file.outcome) {
+    case SmallFileOutcome::read:
+      break;
+    case SmallFileOutcome::not_regular:
+      throw RunError(format_text("cannot open Settings file '%s': %s", shown_path,
+                                 file.type == std::filesystem::file_type::directory
+                                     ? os_reason(EISDIR).c_str()
+                                     : kind_of(file.type)));
+    case SmallFileOutcome::cannot_open:
+      throw RunError(format_text("cannot open Settings file '%s': %s", shown_path,
+                                 file.reason ? os_reason(file.reason).c_str() : "unknown reason"));
+    case SmallFileOutcome::cannot_read:
+      throw RunError(format_text("cannot read Settings file '%s'", shown_path));
+    case SmallFileOutcome::too_large:
+      throw RunError(
+          format_text("Settings file '%s' is larger than %llu bytes, too large for its six fields",
+                      shown_path, static_cast<unsigned long long>(max_settings_bytes)));
   }
-  std::istringstream in(text);
+  std::istringstream in(file.text);
   read_settings_file(settings, in, out);
 }
 

@@ -23,7 +23,7 @@ std::optional<std::string> clipping_warning(const GeneratorSettings& settings,
   if (settings.tone_seconds <= 0 || is_check_mode(settings)) return std::nullopt;
   const std::uint32_t clipped = samples_at_full_scale(kernel);
   if (clipped == 0) return std::nullopt;
-  return format(
+  return format_text(
       "%s: the multiplex clips: %.3f %% of its tone samples are held at full scale (level "
       "%g %%; the multiplex is 90 %% of the level plus the 9 %% pilot and stays within full "
       "scale up to %.1f %%)",

@@ -16,12 +16,12 @@ FolderLock::FolderLock(const std::string& folder) : path_(folder + "/" + lock_le
   const int reason = errno;
   if (reason == EAGAIN) {
     throw RunError(
-        format("another set is being written into '%s' (its lock file '%s' is held): "
-               "wait for that run to end, or choose another --output-dir",
-               folder.c_str(), path_.c_str()));
+        format_text("another set is being written into '%s' (its lock file '%s' is held): "
+                    "wait for that run to end, or choose another --output-dir",
+                    folder.c_str(), path_.c_str()));
   }
   throw RunError(
-      format("cannot create lock file '%s': %s", path_.c_str(), os_reason(reason).c_str()));
+      format_text("cannot create lock file '%s': %s", path_.c_str(), os_reason(reason).c_str()));
 }
 
 FolderLock::~FolderLock() { file_ops::unlock_and_remove(handle_, path_); }

@@ -1,6 +1,5 @@
 #include "set/manifest.h"
 
-#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -38,12 +37,6 @@ std::string utc_now_text() {
   return text;
 }
 
-std::string json_number(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
 std::string manifest_json(const std::vector<ManifestEntry>& entries,
                           const std::optional<std::string>& set_name) {
   std::string text = "{";
@@ -62,14 +55,14 @@ std::string manifest_json(const std::vector<ManifestEntry>& entries,
     const std::string values[manifest_entry_key_count] = {
         json_string(file_name(s)),
         json_string(std::string(1, s.mode_letter)),
-        tone ? json_number(s.amplitude_percent) : "null",
-        tone ? json_number(s.tone_frequency) : "null",
+        tone ? json_number(s.amplitude_percent, JsonDigits::round_trip) : "null",
+        tone ? json_number(s.tone_frequency, JsonDigits::round_trip) : "null",
         json_string(s.output_directory),
         std::to_string(s.lead_in_seconds),
         std::to_string(s.tone_seconds),
         std::to_string(s.lead_out_seconds),
-        json_number(s.subcarrier_phase_correction),
-        json_number(s.subcarrier_amplitude_correction),
+        json_number(s.subcarrier_phase_correction, JsonDigits::round_trip),
+        json_number(s.subcarrier_amplitude_correction, JsonDigits::round_trip),
         json_string(entries[i].sha256_hex),
         json_string(entries[i].written_utc)};
     text += "  {";
@@ -92,10 +85,11 @@ std::string playlist_m3u(const std::vector<ManifestEntry>& entries) {
     const long seconds = static_cast<long>(s.lead_in_seconds) + s.tone_seconds + s.lead_out_seconds;
     std::string title = mode_name(s.mode_letter);
     if (!is_check_mode(s)) {
-      title += format(" %s %% %s Hz", json_number(s.amplitude_percent).c_str(),
-                      json_number(s.tone_frequency).c_str());
+      title += format_text(" %s %% %s Hz",
+                           json_number(s.amplitude_percent, JsonDigits::round_trip).c_str(),
+                           json_number(s.tone_frequency, JsonDigits::round_trip).c_str());
     }
-    text += format("#EXTINF:%ld,%s\n%s\n", seconds, title.c_str(), file_name(s).c_str());
+    text += format_text("#EXTINF:%ld,%s\n%s\n", seconds, title.c_str(), file_name(s).c_str());
   }
   return text;
 }

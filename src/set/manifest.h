@@ -34,7 +34,4 @@ std::string manifest_json(const std::vector<ManifestEntry>& entries,
 // An extended M3U playlist of the file names (beside it, so relative).
 std::string playlist_m3u(const std::vector<ManifestEntry>& entries);
 
-// The shortest decimal text that reads back as the same double.
-std::string json_number(double value);
-
 }  // namespace mpx

@@ -3,17 +3,9 @@
 #include <system_error>
 
 #include "core/console.h"
-#include "os/app_paths.h"
+#include "platform/utf8_path.h"
 
 namespace mpx {
-namespace {
-
-std::string utf8_of(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-}  // namespace
 
 std::vector<std::filesystem::path> make_output_folder(const std::string& folder) {
   std::vector<std::filesystem::path> made;
@@ -27,9 +19,10 @@ std::vector<std::filesystem::path> make_output_folder(const std::string& folder)
     if (type == std::filesystem::file_type::directory) break;
     if (type != std::filesystem::file_type::not_found) {
       std::string reason = error.message();
-      if (!error) reason = std::string("'").append(utf8_of(at)).append("' is a file, not a folder");
+      if (!error)
+        reason = std::string("'").append(utf8_from_path(at)).append("' is a file, not a folder");
       throw RunError(
-          format("cannot create output folder '%s': %s", folder.c_str(), reason.c_str()));
+          format_text("cannot create output folder '%s': %s", folder.c_str(), reason.c_str()));
     }
     missing.push_back(at);
     if (at == at.parent_path()) break;
@@ -38,8 +31,8 @@ std::vector<std::filesystem::path> make_output_folder(const std::string& folder)
     std::error_code error;
     if (!std::filesystem::create_directory(*at, error) && error) {
       remove_made_folders(made);
-      throw RunError(
-          format("cannot create output folder '%s': %s", folder.c_str(), error.message().c_str()));
+      throw RunError(format_text("cannot create output folder '%s': %s", folder.c_str(),
+                                 error.message().c_str()));
     }
     made.push_back(*at);
   }

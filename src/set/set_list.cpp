@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/console.h"
-#include "os/app_paths.h"
+#include "platform/small_file.h"
+#include "platform/utf8_path.h"
 #include "set/set_options.h"
 
 namespace mpx {
@@ -41,9 +41,9 @@ SetEntry parse_line(const std::vector<std::string_view>& fields) {
   }
   if (fields.size() != 3) {
     throw UsageError(
-        format("mode %c needs a level and a frequency (MODE LEVEL FREQUENCY), "
-               "found %llu fields",
-               entry.mode_letter, static_cast<unsigned long long>(fields.size())));
+        format_text("mode %c needs a level and a frequency (MODE LEVEL FREQUENCY), "
+                    "found %llu fields",
+                    entry.mode_letter, static_cast<unsigned long long>(fields.size())));
   }
   entry.level_percent = checked_level("level", fields[1]);
   entry.frequency_hz = checked_frequency("frequency", fields[2]);
@@ -92,42 +92,35 @@ std::vector<SetEntry> parse_set_file(std::istream& in, const std::string& shown_
       set.back().line = number;
     } catch (const UsageError& error) {
       throw UsageError(
-          format("set file '%s' line %ld: %s", shown_name.c_str(), number, error.what()));
+          format_text("set file '%s' line %ld: %s", shown_name.c_str(), number, error.what()));
     }
   }
   if (set.empty()) {
-    throw UsageError(format("set file '%s' lists no file (one a line: MODE [LEVEL FREQUENCY])",
-                            shown_name.c_str()));
+    throw UsageError(format_text("set file '%s' lists no file (one a line: MODE [LEVEL FREQUENCY])",
+                                 shown_name.c_str()));
   }
   return set;
 }
 
 std::vector<SetEntry> load_set_file(const std::string& path) {
-  const auto native = path_from_utf8(path);
-  std::error_code ignored;
-  const auto status = std::filesystem::status(native, ignored);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw UsageError(format("cannot open set file '%s': not a regular file", path.c_str()));
+  const SmallFile file = read_small_file(path_from_utf8(path), max_set_file_bytes);
+  switch (file.outcome) {
+    case SmallFileOutcome::read:
+      break;
+    case SmallFileOutcome::not_regular:
+      throw UsageError(format_text("cannot open set file '%s': not a regular file", path.c_str()));
+    case SmallFileOutcome::cannot_open:
+      throw UsageError(format_text(
+          "cannot open set file '%s': %s (and it is not a built-in set: "
+          "separation, proof)",
+          path.c_str(), file.reason ? os_reason(file.reason).c_str() : "unknown reason"));
+    case SmallFileOutcome::cannot_read:
+      throw UsageError(format_text("cannot read set file '%s'", path.c_str()));
+    case SmallFileOutcome::too_large:
+      throw UsageError(format_text("set file '%s' is larger than %llu bytes", path.c_str(),
+                                   static_cast<unsigned long long>(max_set_file_bytes)));
   }
-  std::ifstream file;
-  errno = 0;
-  file.open(native, std::ios::in | std::ios::binary);
-  if (!file.is_open()) {
-    const int reason = errno;
-    throw UsageError(
-        format("cannot open set file '%s': %s (and it is not a built-in set: "
-               "separation, proof)",
-               path.c_str(), reason ? os_reason(reason).c_str() : "unknown reason"));
-  }
-  std::string text(max_set_file_bytes + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (file.bad()) throw UsageError(format("cannot read set file '%s'", path.c_str()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
-  if (text.size() > max_set_file_bytes) {
-    throw UsageError(format("set file '%s' is larger than %llu bytes", path.c_str(),
-                            static_cast<unsigned long long>(max_set_file_bytes)));
-  }
-  std::istringstream in(text);
+  std::istringstream in(file.text);
   return parse_set_file(in, path);
 }
 

@@ -61,7 +61,7 @@ std::string option_name(const OptionSpec& entry) { return std::string("--") + en
 
 // Text from the command line, quoted and cut to a length that fits one line of a message.
 std::string quoted(std::string_view text) {
-  std::string out = shown_text(text);
+  std::string out = message_excerpt(text);
   out.insert(out.begin(), '\'');
   out.push_back('\'');
   return out;
@@ -70,9 +70,9 @@ std::string quoted(std::string_view text) {
 std::int32_t checked_duration(std::string_view name, std::string_view text) {
   const auto seconds = whole_integer(text);
   if (!seconds) refuse(name, quoted(text) + " is not a whole number of seconds");
-  if (*seconds < 0) refuse(name, shown_text(text) + " seconds: a duration cannot be negative");
+  if (*seconds < 0) refuse(name, message_excerpt(text) + " seconds: a duration cannot be negative");
   if (*seconds > std::numeric_limits<std::int32_t>::max()) {
-    refuse(name, shown_text(text) + " seconds does not fit 32 bits");
+    refuse(name, message_excerpt(text) + " seconds does not fit 32 bits");
   }
   return static_cast<std::int32_t>(*seconds);
 }
@@ -80,7 +80,7 @@ std::int32_t checked_duration(std::string_view name, std::string_view text) {
 double checked_correction(std::string_view name, std::string_view text) {
   const auto value = whole_real(text);
   if (!value) refuse(name, quoted(text) + " is not a number");
-  if (!std::isfinite(*value)) refuse(name, shown_text(text) + " is not a finite number");
+  if (!std::isfinite(*value)) refuse(name, message_excerpt(text) + " is not a finite number");
   return *value;
 }
 
@@ -206,16 +206,16 @@ double checked_level(std::string_view name, std::string_view text) {
   if (!percent) refuse(name, quoted(text) + " is not a number");
   // Digits too many for a double read as infinity: a number out of range, shown as given.
   if (std::isinf(*percent) && text.find_first_of("0123456789") != std::string_view::npos) {
-    refuse(name, format("%s percent is out of range (at most %g either way)",
-                        shown_text(text).c_str(), max_level_percent));
+    refuse(name, format_text("%s percent is out of range (at most %g either way)",
+                             message_excerpt(text).c_str(), max_level_percent));
   }
   if (!std::isfinite(*percent)) {
     refuse(name, non_finite_text(*percent) + " is not a finite number of percent");
   }
   // Shown as typed: %g would round 1000000000.1 to the limit itself.
   if (std::fabs(*percent) > max_level_percent) {
-    refuse(name, format("%s percent is out of range (at most %g either way)",
-                        shown_text(text).c_str(), max_level_percent));
+    refuse(name, format_text("%s percent is out of range (at most %g either way)",
+                             message_excerpt(text).c_str(), max_level_percent));
   }
   return *percent;
 }
@@ -224,13 +224,13 @@ double checked_frequency(std::string_view name, std::string_view text) {
   const auto hz = whole_real(text);
   if (!hz || std::isnan(*hz)) refuse(name, quoted(text) + " is not a number");
   if (!(*hz >= min_tone_frequency_hz && *hz <= max_tone_frequency_hz)) {
-    refuse(name, shown_text(text) + format(" Hz is outside %g to %g Hz", min_tone_frequency_hz,
-                                           max_tone_frequency_hz));
+    refuse(name, message_excerpt(text) + format_text(" Hz is outside %g to %g Hz",
+                                                     min_tone_frequency_hz, max_tone_frequency_hz));
   }
   // The kernel holds whole cycles of whole-hertz tones; the dialogue cuts a fraction off, here it
   // is refused rather than changed behind a script's back.
   if (limit_tone_frequency(*hz) != *hz) {
-    refuse(name, shown_text(text) + " Hz is not a whole number of hertz");
+    refuse(name, message_excerpt(text) + " Hz is not a whole number of hertz");
   }
   return *hz;
 }

@@ -13,6 +13,7 @@
 
 #include "core/console.h"
 #include "os/app_paths.h"
+#include "platform/utf8_path.h"
 #include "run/settings_file.h"
 #include "set/clip_check.h"
 #include "set/folder_lock.h"
@@ -20,17 +21,17 @@
 #include "set/output_folder.h"
 #include "set/signal_writer.h"
 #include "wav/output_file.h"
-#include "wav/standard_output.h"
+#include "wav/standard_output_sink.h"
 
 namespace mpx {
 namespace {
 
 std::string describe(const GeneratorSettings& settings, std::uint64_t bytes) {
   if (is_check_mode(settings)) {
-    return format("calibration, %llu bytes", static_cast<unsigned long long>(bytes));
+    return format_text("calibration, %llu bytes", static_cast<unsigned long long>(bytes));
   }
-  return format("%c %g %% %g Hz, %llu bytes", settings.mode_letter, settings.amplitude_percent,
-                settings.tone_frequency, static_cast<unsigned long long>(bytes));
+  return format_text("%c %g %% %g Hz, %llu bytes", settings.mode_letter, settings.amplitude_percent,
+                     settings.tone_frequency, static_cast<unsigned long long>(bytes));
 }
 
 // A file's digest, computed on a thread of its own from the file's kernel while the next file
@@ -72,8 +73,8 @@ void refuse_folders_in_the_way(const std::vector<std::string>& paths) {
     std::error_code ignored;
     if (std::filesystem::is_directory(
             std::filesystem::symlink_status(path_from_utf8(path), ignored))) {
-      throw RunError(
-          format("cannot replace output file '%s': %s", path.c_str(), os_reason(EISDIR).c_str()));
+      throw RunError(format_text("cannot replace output file '%s': %s", path.c_str(),
+                                 os_reason(EISDIR).c_str()));
     }
   }
 }
@@ -85,15 +86,15 @@ void remove_old_manifest(const std::vector<std::string>& paths) {
     std::error_code error;
     std::filesystem::remove(path_from_utf8(path), error);
     if (error) {
-      throw RunError(format("cannot remove the earlier set's '%s': %s", path.c_str(),
-                            error.message().c_str()));
+      throw RunError(format_text("cannot remove the earlier set's '%s': %s", path.c_str(),
+                                 error.message().c_str()));
     }
   }
 }
 
 std::string where(const SetEntry& entry, std::size_t index) {
-  return entry.line > 0 ? format("line %ld", entry.line)
-                        : format("entry %llu", static_cast<unsigned long long>(index + 1));
+  return entry.line > 0 ? format_text("line %ld", entry.line)
+                        : format_text("entry %llu", static_cast<unsigned long long>(index + 1));
 }
 
 std::string missing_options(const SettingsOverrides& given) {
@@ -146,9 +147,9 @@ GeneratorSettings resolve_settings(const SetOptions& options, std::string_view p
       std::int64_t{base.lead_in_seconds} + base.tone_seconds + base.lead_out_seconds;
   if (total > max_total_seconds) {
     throw UsageError(
-        format("--lead-in, --tone and --lead-out add up to %lld seconds: a WAV file "
-               "holds at most %lld seconds of this format (32-bit RIFF sizes)",
-               static_cast<long long>(total), static_cast<long long>(max_total_seconds)));
+        format_text("--lead-in, --tone and --lead-out add up to %lld seconds: a WAV file "
+                    "holds at most %lld seconds of this format (32-bit RIFF sizes)",
+                    static_cast<long long>(total), static_cast<long long>(max_total_seconds)));
   }
   return base;
 }
@@ -190,9 +191,10 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
     paths.push_back(files.back().full_path);
     const auto [earlier, fresh] = first_with_name.emplace(files.back().full_path, i);
     if (!fresh) {
-      throw UsageError(format("set %s makes the same file as %s: %s", where(entries[i], i).c_str(),
-                              where(entries[earlier->second], earlier->second).c_str(),
-                              files.back().full_path.c_str()));
+      throw UsageError(format_text("set %s makes the same file as %s: %s",
+                                   where(entries[i], i).c_str(),
+                                   where(entries[earlier->second], earlier->second).c_str(),
+                                   files.back().full_path.c_str()));
     }
   }
   const std::string json_path = base.output_directory + "/" + manifest_leaf_name;
@@ -244,12 +246,12 @@ void write_checked_files(std::vector<GeneratorSettings>& files,
                                  [&settings, &slot] { return file_sha256(settings, slot.kernel); });
       }
     } catch (const std::bad_alloc&) {
-      throw RunError(format("out of memory while writing '%s'", settings.full_path.c_str()));
+      throw RunError(format_text("out of memory while writing '%s'", settings.full_path.c_str()));
     } catch (const std::system_error& error) {
       // A thread the system could not start for want of memory.
       if (error.code() != std::errc::resource_unavailable_try_again) throw;
-      throw RunError(format("out of memory while writing '%s' (cannot start a thread: %s)",
-                            settings.full_path.c_str(), error.code().message().c_str()));
+      throw RunError(format_text("out of memory while writing '%s' (cannot start a thread: %s)",
+                                 settings.full_path.c_str(), error.code().message().c_str()));
     }
   }
   try {
@@ -257,16 +259,17 @@ void write_checked_files(std::vector<GeneratorSettings>& files,
       manifest[k].sha256_hex = taken_digest(*pending[k % 2]);
     }
   } catch (const std::bad_alloc&) {
-    throw RunError(format("out of memory while computing the digests for '%s'", json_path.c_str()));
+    throw RunError(
+        format_text("out of memory while computing the digests for '%s'", json_path.c_str()));
   }
   if (!is_set) return;
 
   write_text_file(json_path, manifest_json(manifest, set_name), log,
-                  format("%s: manifest of %llu files", json_path.c_str(),
-                         static_cast<unsigned long long>(manifest.size())));
+                  format_text("%s: manifest of %llu files", json_path.c_str(),
+                              static_cast<unsigned long long>(manifest.size())));
   write_text_file(playlist_path, playlist_m3u(manifest), log,
-                  format("%s: playlist of %llu files", playlist_path.c_str(),
-                         static_cast<unsigned long long>(manifest.size())));
+                  format_text("%s: playlist of %llu files", playlist_path.c_str(),
+                              static_cast<unsigned long long>(manifest.size())));
 }
 
 }  // namespace

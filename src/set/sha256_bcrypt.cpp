@@ -20,8 +20,8 @@ namespace {
 bool succeeded(NTSTATUS status) { return status >= 0; }
 
 [[noreturn]] void fail(const char* what, NTSTATUS status) {
-  throw RunError(format("cannot %s a SHA-256 digest (BCrypt status 0x%08lx)", what,
-                        static_cast<unsigned long>(status)));
+  throw RunError(format_text("cannot %s a SHA-256 digest (BCrypt status 0x%08lx)", what,
+                             static_cast<unsigned long>(status)));
 }
 
 }  // namespace

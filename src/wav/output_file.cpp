@@ -10,7 +10,7 @@ namespace mpx {
 OutputFile::OutputFile(std::string final_path) : final_path_(std::move(final_path)) {
   for (int attempt = 0;; ++attempt) {
     temporary_path_ =
-        format("%s.%d-%d.partial", final_path_.c_str(), file_ops::process_id(), attempt);
+        format_text("%s.%d-%d.partial", final_path_.c_str(), file_ops::process_id(), attempt);
     // Registered before it exists, so that an interrupt arriving just after the file is created
     // still removes it.
     file_ops::set_pending(temporary_path_, -1);
@@ -19,8 +19,8 @@ OutputFile::OutputFile(std::string final_path) : final_path_(std::move(final_pat
     const int reason = errno;
     file_ops::clear_pending();  // the name is about to change or be given up
     if (reason != EEXIST || attempt == 99) {
-      throw RunError(format("cannot create output file '%s': %s", final_path_.c_str(),
-                            os_reason(reason).c_str()));
+      throw RunError(format_text("cannot create output file '%s': %s", final_path_.c_str(),
+                                 os_reason(reason).c_str()));
     }
   }
   file_ops::set_pending(temporary_path_, descriptor_);
@@ -39,8 +39,8 @@ void OutputFile::discard() noexcept {
 
 void OutputFile::write(const std::uint8_t* data, std::size_t size) {
   if (const int reason = file_ops::write_all(descriptor_, data, size)) {
-    throw RunError(format("cannot write output file '%s': %s", final_path_.c_str(),
-                          os_reason(reason).c_str()));
+    throw RunError(format_text("cannot write output file '%s': %s", final_path_.c_str(),
+                               os_reason(reason).c_str()));
   }
 }
 
@@ -49,13 +49,13 @@ void OutputFile::commit() {
   descriptor_ = -1;
   if (file_ops::close_file(descriptor) != 0) {
     const int reason = errno;
-    throw RunError(format("cannot finish output file '%s': %s", final_path_.c_str(),
-                          os_reason(reason).c_str()));
+    throw RunError(format_text("cannot finish output file '%s': %s", final_path_.c_str(),
+                               os_reason(reason).c_str()));
   }
   if (!file_ops::replace_file(temporary_path_, final_path_)) {
     const int reason = errno;
-    throw RunError(format("cannot replace output file '%s': %s", final_path_.c_str(),
-                          os_reason(reason).c_str()));
+    throw RunError(format_text("cannot replace output file '%s': %s", final_path_.c_str(),
+                               os_reason(reason).c_str()));
   }
   committed_ = true;
   file_ops::clear_pending();

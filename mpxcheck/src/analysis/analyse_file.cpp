@@ -12,7 +12,7 @@
 #include "analysis/levels/level_scan.h"
 #include "check_error.h"
 #include "os/parallel_jobs.h"
-#include "os/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "reading/sound_file.h"
 #include "text_format.h"
 
@@ -70,7 +70,7 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
   SoundFile file(path);
   const SoundFormat& format = file.format();
   Analysis analysis;
-  analysis.file_name = utf8_from_path(path.filename());
+  analysis.file_name = mpx::utf8_from_path(path.filename());
   analysis.container = format.container;
   analysis.sample_format = format.sample_format;
   analysis.sample_rate_hz = format.sample_rate_hz;

@@ -6,7 +6,7 @@
 
 #include "analysis/decoding/multiplex_analysis.h"
 #include "check_error.h"
-#include "os/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "text_format.h"
 
 namespace mpxcheck {
@@ -17,12 +17,12 @@ namespace {
 constexpr std::int64_t written_slack_s = 1;
 
 PlayedSettings find_played_settings(const AlignmentRequest& request, const ToneStretch& reference) {
-  if (request.settings_path) return read_settings_file(path_from_utf8(*request.settings_path));
+  if (request.settings_path) return read_settings_file(mpx::path_from_utf8(*request.settings_path));
   if (request.manifest_path) {
-    return read_manifest(path_from_utf8(*request.manifest_path), reference.file);
+    return read_manifest(mpx::path_from_utf8(*request.manifest_path), reference.file);
   }
   const std::filesystem::path recording =
-      path_from_utf8(request.input_paths.at(reference.file_index));
+      mpx::path_from_utf8(request.input_paths.at(reference.file_index));
   const std::filesystem::path beside = recording.parent_path() / manifest_leaf_name;
   // A set.json beside the recording is the set's own record of what was played: when one is
   // there but cannot be used (a folder, a FIFO, too large, not a manifest) that is said, not
@@ -53,7 +53,7 @@ std::optional<PlayedSet> usable_played_set(const AlignmentRequest& request,
     return std::nullopt;
   }
   for (const std::string& input : request.input_paths) {
-    const std::optional<std::int64_t> recorded = modification_unix_s(path_from_utf8(input));
+    const std::optional<std::int64_t> recorded = modification_unix_s(mpx::path_from_utf8(input));
     if (set.written_unix_s && recorded && *set.written_unix_s > *recorded + written_slack_s) {
       outcome.warnings.push_back(
           set.source + " was written at " + utc_text(*set.written_unix_s) + ", after " + input +
@@ -76,7 +76,8 @@ void pair_tones(const AlignmentRequest& request, const std::optional<PlayedSet>&
   std::vector<std::vector<PlayedFile>> by_name(request.input_paths.size());
   bool all_named = true;
   for (std::size_t i = 0; i < request.input_paths.size(); ++i) {
-    const std::string leaf = utf8_from_path(path_from_utf8(request.input_paths[i]).filename());
+    const std::string leaf =
+        mpx::utf8_from_path(mpx::path_from_utf8(request.input_paths[i]).filename());
     for (const PlayedFile& file : set ? set->files : std::vector<PlayedFile>{}) {
       if (file.file == leaf) by_name[i] = {file};
     }
@@ -143,10 +144,10 @@ void remove_loopback(const AlignmentRequest& request, const std::optional<Played
 }  // namespace
 
 std::optional<std::filesystem::path> played_manifest_path(const AlignmentRequest& request) {
-  if (request.manifest_path) return path_from_utf8(*request.manifest_path);
+  if (request.manifest_path) return mpx::path_from_utf8(*request.manifest_path);
   if (request.input_paths.empty()) return std::nullopt;
   const std::filesystem::path beside =
-      path_from_utf8(request.input_paths.front()).parent_path() / manifest_leaf_name;
+      mpx::path_from_utf8(request.input_paths.front()).parent_path() / manifest_leaf_name;
   std::error_code error;
   if (std::filesystem::is_regular_file(beside, error)) return beside;
   return std::nullopt;
@@ -192,7 +193,7 @@ AlignmentOutcome run_alignment(const AlignmentRequest& request,
     if (loopback) remove_loopback(request, set, *loopback, outcome.tones[*reference], outcome);
   } else if (request.settings_path) {
     // Still refuse a Settings file that cannot be used, though there is nothing to correct.
-    read_settings_file(path_from_utf8(*request.settings_path));
+    read_settings_file(mpx::path_from_utf8(*request.settings_path));
   }
   if (request.min_separation_db) {
     outcome.failures = separation_failures(outcome.tones, *request.min_separation_db);

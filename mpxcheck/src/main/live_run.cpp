@@ -13,7 +13,7 @@
 #include "check_error.h"
 #include "os/interrupt.h"
 #include "os/standard_input.h"
-#include "os/standard_output.h"
+#include "platform/standard_output.h"
 #include "reading/wav_stream.h"
 #include "reporting/live_report.h"
 
@@ -42,7 +42,7 @@ struct InterruptibleInput {
 };
 
 void print(const std::string& text) {
-  if (const std::optional<std::string> error = write_standard_output(text)) {
+  if (const std::optional<std::string> error = mpx::write_standard_output(text)) {
     throw CheckError("cannot write the report: " + *error);
   }
 }

@@ -20,8 +20,8 @@
 #include "main/options.h"
 #include "main/proof_run.h"
 #include "os/memory_reuse.h"
-#include "os/standard_output.h"
-#include "os/utf8_path.h"
+#include "platform/standard_output.h"
+#include "platform/utf8_path.h"
 #include "reading/played_settings.h"
 #include "reporting/alignment_report.h"
 #include "reporting/plot_request.h"
@@ -62,8 +62,9 @@ std::vector<InputFile> input_files(const Options& options) {
   if (options.manifest_path) inputs.push_back({*options.manifest_path, "the --manifest file"});
   if (options.loopback_path) inputs.push_back({*options.loopback_path, "the --loopback recording"});
   for (const std::string& path : options.input_paths) {
-    const std::filesystem::path beside = path_from_utf8(path).parent_path() / manifest_leaf_name;
-    inputs.push_back({utf8_from_path(beside), "the manifest beside " + path});
+    const std::filesystem::path beside =
+        mpx::path_from_utf8(path).parent_path() / manifest_leaf_name;
+    inputs.push_back({mpx::utf8_from_path(beside), "the manifest beside " + path});
   }
   return inputs;
 }
@@ -74,7 +75,8 @@ std::optional<InputFile> input_named(const std::string& output,
                                      const std::vector<InputFile>& inputs) {
   for (const InputFile& input : inputs) {
     std::error_code error;
-    if (std::filesystem::equivalent(path_from_utf8(output), path_from_utf8(input.path), error)) {
+    if (std::filesystem::equivalent(mpx::path_from_utf8(output), mpx::path_from_utf8(input.path),
+                                    error)) {
       return input;
     }
   }
@@ -84,7 +86,7 @@ std::optional<InputFile> input_named(const std::string& output,
 // Why the report cannot go to standard output: the shell points it at a file the run reads.
 std::optional<std::string> report_problem(const Options& options) {
   for (const InputFile& input : input_files(options)) {
-    if (standard_output_is(path_from_utf8(input.path))) {
+    if (mpx::standard_output_is(mpx::path_from_utf8(input.path))) {
       return "standard output is " + input.path + ", " + input.what +
              "; the report would overwrite it";
     }
@@ -115,8 +117,8 @@ std::optional<std::string> plot_problem(const Options& options) {
       return *plot.path + ": is " + input->what + "; the plot would overwrite it";
     }
     for (std::size_t k = i + 1; k < std::size(plots); ++k) {
-      if (plots[k].path && path_from_utf8(*plot.path).lexically_normal() ==
-                               path_from_utf8(*plots[k].path).lexically_normal()) {
+      if (plots[k].path && mpx::path_from_utf8(*plot.path).lexically_normal() ==
+                               mpx::path_from_utf8(*plots[k].path).lexically_normal()) {
         return *plot.path + ": named for both " + plot.option + " and " + plots[k].option;
       }
     }
@@ -127,7 +129,7 @@ std::optional<std::string> plot_problem(const Options& options) {
 // The plot's error, if writing it failed.
 std::optional<std::string> write_plot(const std::string& path, const std::string& svg) {
   try {
-    replace_file(path_from_utf8(path), svg);
+    replace_file(mpx::path_from_utf8(path), svg);
   } catch (const CheckError& error) {
     return path + ": " + error.what();
   }
@@ -192,7 +194,7 @@ int run(const std::vector<std::string>& arguments) {
     try {
       const bool is_loopback = options.loopback_path && &path == &paths.back();
       analyses.push_back(
-          analyse_file(path_from_utf8(path), is_loopback ? loopback_request : request));
+          analyse_file(mpx::path_from_utf8(path), is_loopback ? loopback_request : request));
       if (!options.plot_path) forget_spectra(analyses.back());
     } catch (const CheckError& error) {
       return fail(path + ": " + error.what());
@@ -252,7 +254,7 @@ int run(const std::vector<std::string>& arguments) {
     std::cerr << "mpxcheck: warning: " << outcome.correction->played.warning << '\n';
   }
   const std::optional<std::string> report_error =
-      write_standard_output(full_report(analyses, outcome, verdict, options.json, proof));
+      mpx::write_standard_output(full_report(analyses, outcome, verdict, options.json, proof));
   if (report_error) fail("cannot write the report: " + *report_error);
   for (const std::string& error : plot_errors) fail(error);
   if (report_error || !plot_errors.empty()) return exit_cannot_analyse;

@@ -18,7 +18,8 @@ namespace {
 int parse_channel(const std::string& text) {
   const auto channel = mpx::whole_integer(text);
   if (!channel || *channel < 1 || *channel > std::numeric_limits<int>::max()) {
-    throw CheckError("--channel needs a channel number from 1 up, not '" + shown_text(text) + "'");
+    throw CheckError("--channel needs a channel number from 1 up, not '" + printable_utf8(text) +
+                     "'");
   }
   return static_cast<int>(*channel);
 }
@@ -26,7 +27,7 @@ int parse_channel(const std::string& text) {
 double parse_number(const std::string& option, const std::string& text) {
   const auto value = mpx::whole_real(text);
   if (!value || !std::isfinite(*value)) {
-    throw CheckError(option + " needs a number, not '" + shown_text(text) + "'");
+    throw CheckError(option + " needs a number, not '" + printable_utf8(text) + "'");
   }
   return *value;
 }
@@ -85,7 +86,7 @@ double parse_deemphasis(const OptionWord& option) {
   const double value = parse_number(option.name, *option.value);
   if (value != 50 && value != 75 && value != 0) {
     throw CheckError(option.name + " needs 50, 75 or 0 (microseconds), not '" +
-                     shown_text(*option.value) + "'");
+                     printable_utf8(*option.value) + "'");
   }
   return value;
 }
@@ -97,7 +98,7 @@ double number_in(const OptionWord& option, const NumberRange& range) {
   if (value < range.lowest || value > range.highest) {
     throw CheckError(option.name + " needs " + range.what + " from " + range_text(range.lowest) +
                      " to " + range_text(range.highest) + " " + range.unit + ", not '" +
-                     shown_text(*option.value) + "'");
+                     printable_utf8(*option.value) + "'");
   }
   return value;
 }
@@ -226,7 +227,7 @@ Options parse_options(std::span<const std::string> arguments) {
     }
     OptionWord option = split_option(word);
     const OptionSpec* entry = find_option(option.name);
-    if (entry == nullptr) throw CheckError("unknown option '" + shown_text(word) + "'");
+    if (entry == nullptr) throw CheckError("unknown option '" + printable_utf8(word) + "'");
     if (!entry->takes_value && option.value) throw CheckError(option.name + " takes no value");
     if (entry->takes_value && !option.value) {
       if (i + 1 >= arguments.size()) throw CheckError(option.name + " needs a value");

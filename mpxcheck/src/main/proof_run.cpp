@@ -7,7 +7,7 @@
 #include "check_error.h"
 #include "formats/manifest_format.h"
 #include "main/help_text.h"
-#include "os/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "reporting/alignment_report.h"
 #include "reporting/html_report.h"
 
@@ -34,7 +34,7 @@ std::optional<Proof> proof_for(const Options& options, const std::vector<Analysi
   const bool pilot_only_file =
       std::any_of(options.input_paths.begin(), options.input_paths.end(), [](const std::string& p) {
         const std::optional<PlayedFile> played =
-            played_file_from_name(utf8_from_path(path_from_utf8(p).filename()));
+            played_file_from_name(mpx::utf8_from_path(mpx::path_from_utf8(p).filename()));
         return played && played->pilot_only;
       });
   if (outcome.set_name != mpx::proof_set_name && !pilot_only_file && !proof_limit_given(options) &&
@@ -90,7 +90,7 @@ std::string proof_page_html(const Options& options, const AlignmentRequest& requ
   try {
     if (reference) {
       page.reference_spectrum = decoded_tone_spectrum(
-          path_from_utf8(options.input_paths.at(reference->file_index)), *reference);
+          mpx::path_from_utf8(options.input_paths.at(reference->file_index)), *reference);
       page.reference_tone_hz = *reference->measurement.tone_frequency_hz;
     }
   } catch (const CheckError& error) {

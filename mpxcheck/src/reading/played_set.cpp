@@ -7,7 +7,7 @@
 
 #include "check_error.h"
 #include "formats/manifest_format.h"
-#include "os/utf8_path.h"
+#include "platform/utf8_path.h"
 #include "reading/json_reader.h"
 #include "reading/played_settings.h"
 
@@ -74,7 +74,7 @@ std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
 }  // namespace
 
 PlayedSet read_played_set(const std::filesystem::path& path) {
-  const std::string where = utf8_from_path(path);
+  const std::string where = mpx::utf8_from_path(path);
   const JsonNode root = parse_manifest_json(read_small_file(path, manifest_limit_bytes), where);
   const JsonNode* files = root.find(mpx::manifest_files_key);
   PlayedSet set;

@@ -4,12 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <limits>
+#include <utility>
 
 #include "check_error.h"
 #include "formats/manifest_format.h"
-#include "os/utf8_path.h"
+#include "platform/small_file.h"
+#include "platform/utf8_path.h"
 #include "reading/json_reader.h"
 
 namespace mpxcheck {
@@ -35,23 +36,22 @@ const char* kind_of_file(std::filesystem::file_type type) {
 }  // namespace
 
 std::string read_small_file(const std::filesystem::path& path, std::size_t limit_bytes) {
-  const std::string where = utf8_from_path(path);
-  std::error_code code;
-  const std::filesystem::file_status status = std::filesystem::status(path, code);
-  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-    throw CheckError(where + ": cannot read: it is " + kind_of_file(status.type()));
+  const std::string where = mpx::utf8_from_path(path);
+  mpx::SmallFile file = mpx::read_small_file(path, limit_bytes);
+  switch (file.outcome) {
+    case mpx::SmallFileOutcome::read:
+      break;
+    case mpx::SmallFileOutcome::not_regular:
+      throw CheckError(where + ": cannot read: it is " + kind_of_file(file.type));
+    case mpx::SmallFileOutcome::cannot_open:
+      throw CheckError(where + ": cannot open: " + std::strerror(file.reason));
+    case mpx::SmallFileOutcome::cannot_read:
+      throw CheckError(where + ": cannot read: " + std::strerror(file.reason));
+    case mpx::SmallFileOutcome::too_large:
+      throw CheckError(where + ": larger than " + std::to_string(limit_bytes / 1024) +
+                       " KiB; not a file mpxcheck reads the played Settings from");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CheckError(where + ": cannot open: " + std::strerror(errno));
-  std::string text(limit_bytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw CheckError(where + ": cannot read: " + std::strerror(errno));
-  text.resize(static_cast<std::size_t>(in.gcount()));
-  if (text.size() > limit_bytes) {
-    throw CheckError(where + ": larger than " + std::to_string(limit_bytes / 1024) +
-                     " KiB; not a file mpxcheck reads the played Settings from");
-  }
-  return text;
+  return std::move(file.text);
 }
 
 namespace {
@@ -105,7 +105,7 @@ bool same_trim(const SubcarrierTrim& a, const SubcarrierTrim& b) {
 }  // namespace
 
 PlayedSettings read_settings_file(const std::filesystem::path& path) {
-  return settings_from_text(read_small_file(path, settings_limit_bytes), utf8_from_path(path));
+  return settings_from_text(read_small_file(path, settings_limit_bytes), mpx::utf8_from_path(path));
 }
 
 PlayedSettings settings_from_text(const std::string& text, const std::string& where) {
@@ -123,7 +123,7 @@ PlayedSettings settings_from_text(const std::string& text, const std::string& wh
 }
 
 PlayedSettings read_manifest(const std::filesystem::path& path, const std::string& recording_name) {
-  return manifest_from_text(read_small_file(path, manifest_limit_bytes), utf8_from_path(path),
+  return manifest_from_text(read_small_file(path, manifest_limit_bytes), mpx::utf8_from_path(path),
                             recording_name);
 }
 

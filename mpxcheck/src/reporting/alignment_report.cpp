@@ -33,7 +33,7 @@ std::size_t text_width(const std::string& text) {
 }  // namespace
 
 std::string place_text(const ToneStretch& tone) {
-  return shown_text(tone.file) + " at " + format_text("%.3f s", tone.start_s);
+  return printable_utf8(tone.file) + " at " + format_text("%.3f s", tone.start_s);
 }
 
 std::string tones_text(const std::vector<ToneStretch>& tones) {
@@ -50,7 +50,7 @@ std::string tones_text(const std::vector<ToneStretch>& tones) {
 }
 
 std::string column_label(const SeparationColumn& column) {
-  return shown_text(column.file) +
+  return printable_utf8(column.file) +
          (column.take_start_s ? format_text(" from %.3f s", *column.take_start_s) : "");
 }
 
@@ -121,20 +121,20 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
                     " (" + place_text(tone) + ")\n";
   out += "played with: " + mpx::correction_text(played.phase_correction_rad) + " rad, " +
          mpx::correction_text(played.amplitude_correction) + " (" +
-         shown_text(correction->played.source) + ")\n";
+         printable_utf8(correction->played.source) + ")\n";
   out +=
       "phase correction: " + mpx::correction_text(correction->trim.phase_correction_rad) + " rad\n";
   out +=
       "amplitude correction: " + mpx::correction_text(correction->trim.amplitude_correction) + "\n";
   if (correction->loopback) {
-    out += "loopback (" + shown_text(correction->loopback_file) + "): subcarrier phase " +
+    out += "loopback (" + printable_utf8(correction->loopback_file) + "): subcarrier phase " +
            format_text("%.3f deg", correction->loopback->subcarrier_phase_deg) +
            ", difference gain error " +
            format_text("%+.3f %%", correction->loopback->difference_gain_error_percent) +
            ", taken out of the correction\n";
   }
   out += "best separation: " + optional_text(correction->best_separation_db, "%.1f dB") + "\n";
-  return out + "Settings: " + shown_text(correction->settings_line) + "\n";
+  return out + "Settings: " + printable_utf8(correction->settings_line) + "\n";
 }
 
 std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
@@ -209,7 +209,7 @@ std::string full_report(const std::vector<Analysis>& analyses, const AlignmentOu
           ? tones_text(outcome.tones) + played_report_text(outcome) +
                 separation_table_text(outcome.table) + (proof ? proof_text(*proof) : "") +
                 (outcome.correction_withheld
-                     ? "correction: n/a (" + shown_text(*outcome.correction_withheld) + ")\n"
+                     ? "correction: n/a (" + printable_utf8(*outcome.correction_withheld) + ")\n"
                      : correction_text(outcome.tones, outcome.correction))
           : "";
   if (analyses.size() == 1) {

@@ -6,11 +6,6 @@
 
 namespace mpxcheck {
 
-std::string json_number(std::optional<double> value) {
-  if (!value || !std::isfinite(*value)) return "null";
-  return format_text("%.9g", *value);
-}
-
 std::string json_number_array(const std::vector<double>& values) {
   std::string out = "[";
   for (std::size_t i = 0; i < values.size(); ++i) {

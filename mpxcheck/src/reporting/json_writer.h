@@ -16,8 +16,11 @@ struct JsonMember {
   std::string value;
 };
 
-// A number with nine significant digits, or null when absent or not finite.
-std::string json_number(std::optional<double> value);
+// A report's number: nine significant digits, or null when absent or not finite. Kept under the
+// reports' short name; the one writer of JSON numbers is mpx::json_number.
+inline std::string json_number(std::optional<double> value) {
+  return mpx::json_number(value, mpx::JsonDigits::nine_significant);
+}
 // Always valid UTF-8: ill-formed bytes (a file name is not text) become U+FFFD; the same
 // escaper writes mpxset's set.json.
 using mpx::json_string;

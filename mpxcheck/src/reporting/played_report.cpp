@@ -25,7 +25,7 @@ bool clock_shown(const AlignmentOutcome& outcome) {
 std::string played_text(const ToneStretch& tone) {
   std::string out;
   if (const char* mode = played_mode_name(tone.played_mode)) {
-    out += std::string(", played ") + mode + " (" + shown_text(tone.played_file) + ")";
+    out += std::string(", played ") + mode + " (" + printable_utf8(tone.played_file) + ")";
   }
   if (tone.phase_ambiguous) out += ", ambiguous: which channel was played cannot be told";
   if (tone.several_tones) out += ", holds several tones";
@@ -35,7 +35,7 @@ std::string played_text(const ToneStretch& tone) {
 std::string played_report_text(const AlignmentOutcome& outcome) {
   std::string out;
   if (!outcome.played_source.empty()) {
-    out += "played files: from " + shown_text(outcome.played_source) + "\n";
+    out += "played files: from " + printable_utf8(outcome.played_source) + "\n";
   }
   if (clock_shown(outcome)) {
     const double ppm = std::round(outcome.clock->ppm * 10.0) / 10.0;
@@ -54,7 +54,7 @@ std::string played_report_text(const AlignmentOutcome& outcome) {
            "to split it by the files' lengths\n";
   }
   for (const std::string& warning : outcome.warnings)
-    out += "warning: " + shown_text(warning) + "\n";
+    out += "warning: " + printable_utf8(warning) + "\n";
   return out;
 }
 

@@ -67,7 +67,7 @@ std::string proof_text(const Proof& proof) {
   }
   const ProofNoise& n = *proof.noise;
   out += format_text("noise (%s at %.3f s, de-emphasis %.0f us, 100 %% sine as RMS):\n",
-                     shown_text(n.file).c_str(), n.start_s, proof.deemphasis_us);
+                     printable_utf8(n.file).c_str(), n.start_s, proof.deemphasis_us);
   out += format_text("  S/N unweighted: left %.1f dB, right %.1f dB, mono %.1f dB\n", n.left_snr_db,
                      n.right_snr_db, n.mono_snr_db);
   out += format_text("  S/N A-weighted: left %.1f dB, right %.1f dB, mono %.1f dB\n",

@@ -43,7 +43,7 @@ struct Lines {
 };
 
 std::string header_lines(const Analysis& a) {
-  return line("file", shown_text(a.file_name)) +
+  return line("file", printable_utf8(a.file_name)) +
          line("format", a.container + ", " + a.sample_format + ", " +
                             format_text("%.0f Hz", a.sample_rate_hz) + ", " +
                             std::to_string(a.channel_count) + " channel" +
@@ -56,7 +56,7 @@ std::string verdict_line(const Verdict& verdict) {
   if (verdict.pass()) return line("verdict", "pass");
   std::string reasons;
   for (const std::string& failure : verdict.failures) {
-    reasons += (reasons.empty() ? "" : "; ") + shown_text(failure);
+    reasons += (reasons.empty() ? "" : "; ") + printable_utf8(failure);
   }
   return line("verdict", "fail (" + reasons + ")");
 }

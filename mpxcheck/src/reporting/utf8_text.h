@@ -1,9 +1,6 @@
 // Cleans bytes into text: file names are not text, but JSON, XML and terminals need it.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "formats/utf8_text.h"
 
 namespace mpxcheck {
@@ -20,10 +17,7 @@ using mpx::as_utf8;
 // carriage return, no U+FFFE or U+FFFF.
 bool is_xml_char(char32_t code_point);
 
-// No C0 or C1 control characters (nor DEL): a file name holding an escape sequence or a line end
-// must not move the cursor, recolour the terminal or forge a report line.
-bool is_printable(char32_t code_point);
 // `bytes` fit for a terminal or a text report: well-formed UTF-8, each control character U+FFFD.
-std::string shown_text(std::string_view bytes);
+using mpx::printable_utf8;
 
 }  // namespace mpxcheck
