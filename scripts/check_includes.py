@@ -36,7 +36,8 @@ TREES = {
         "top_level": "formats",
         "allowed": {"formats": [], "platform": []},
     },
-    # The analyser: system calls, reading a file, measuring it, reporting, the command line.
+    # The analyser: system calls, reading a file, measuring it, the session that runs the work,
+    # reporting, the command line.
     # The files directly in mpxcheck/src are small helpers every layer may use.
     "mpxcheck/src": {
         "top_level": "base",
@@ -57,8 +58,11 @@ TREES = {
             "analysis/proof": ["base", "os", "reading", "analysis/dsp", "analysis/levels",
                                "analysis/decoding", "analysis/stretches", "analysis/alignment"],
             "analysis": ["base", "os", "reading", *ANALYSIS_ROOMS],
-            "reporting": ["base", "os", "reading", "analysis", *ANALYSIS_ROOMS],
-            "main": ["base", "os", "reading", "analysis", *ANALYSIS_ROOMS, "reporting"],
+            # A session runs the file, live or proof work on a request and returns one outcome.
+            "session": ["base", "os", "reading", "analysis", *ANALYSIS_ROOMS],
+            "reporting": ["base", "os", "reading", "analysis", *ANALYSIS_ROOMS, "session"],
+            "main": ["base", "os", "reading", "analysis", *ANALYSIS_ROOMS, "session",
+                     "reporting"],
         },
     },
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <utility>
 
+#include "analysis/alignment/alignment.h"
 #include "analysis/decoding/audio_band.h"
 #include "analysis/decoding/channel_layout.h"
 #include "analysis/dsp/broadcast.h"
@@ -64,19 +66,77 @@ void count_from_file_start(Analysis& analysis, std::size_t first_frame) {
   if (analysis.mpx_power) analysis.mpx_power->max_start_s += offset_s;
 }
 
+// The decoded channel a one-sided tone was measured in (the louder), averaged into a spectrum.
+Spectrum decoded_spectrum(std::span<const double> samples, double rate, const ToneStretch& tone) {
+  const MultiplexMeasurement& m = tone.measurement;
+  if (!m.pilot_frequency_hz || !m.pilot_phasor_rad) return {};
+  const bool left = m.left_level.value_or(0) >= m.right_level.value_or(0);
+  return averaged_spectrum(
+      decode_channel(samples, rate, *m.pilot_frequency_hz, *m.pilot_phasor_rad, left ? 1.0 : -1.0),
+      rate);
+}
+
+// Tones of one frequency as a recorder plays them: within this ratio of each other (its clock is
+// off by far less).
+constexpr double same_tone_ratio = 1e-3;
+
+bool one_sided(const ToneStretch& tone) {
+  return (tone.driven == Driven::left || tone.driven == Driven::right) &&
+         tone.measurement.tone_frequency_hz;
+}
+
+double measured_hz(const ToneStretch& tone) { return *tone.measurement.tone_frequency_hz; }
+
+// The spectra of the tones the proof's page may draw as its reference: the one-sided tones at the
+// frequency nearest `reference_hz` on either side. The proof's reference is the nearest on the
+// left, else on the right, and the page draws the one-sided tone nearest it.
+std::vector<ToneSpectrum> reference_spectra(const std::vector<ToneStretch>& tones,
+                                            double reference_hz, double rate,
+                                            const StretchReader& read) {
+  std::vector<double> nearest_hz;
+  for (const Driven side : {Driven::left, Driven::right}) {
+    const auto on_side = [side](const ToneStretch& tone) {
+      return tone.driven == side && one_sided(tone);
+    };
+    const std::optional<std::size_t> index =
+        nearest_tone(tones, reference_hz, on_side, measured_hz, 0.0);
+    if (index) nearest_hz.push_back(measured_hz(tones[*index]));
+  }
+  std::vector<ToneSpectrum> spectra;
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    if (!one_sided(tones[i])) continue;
+    const double frequency = measured_hz(tones[i]);
+    if (std::none_of(nearest_hz.begin(), nearest_hz.end(), [frequency](double near) {
+          return std::abs(std::log(frequency / near)) <= same_tone_ratio;
+        })) {
+      continue;
+    }
+    const MultiplexMeasurement& m = tones[i].measurement;
+    spectra.push_back({i, decoded_spectrum(read(m.channel, m.analysed), rate, tones[i])});
+  }
+  return spectra;
+}
+
 }  // namespace
 
-Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request) {
-  SoundFile file(path);
-  const SoundFormat& format = file.format();
+Analysis format_analysis(std::string name, const SoundFormat& format, std::size_t frames,
+                         double full_deviation_khz) {
   Analysis analysis;
-  analysis.file_name = mpx::utf8_from_path(path.filename());
+  analysis.file_name = std::move(name);
   analysis.container = format.container;
   analysis.sample_format = format.sample_format;
   analysis.sample_rate_hz = format.sample_rate_hz;
   analysis.channel_count = format.channel_count;
-  analysis.duration_s = static_cast<double>(format.frames) / format.sample_rate_hz;
-  analysis.full_deviation_khz = request.full_deviation_khz;
+  analysis.duration_s = static_cast<double>(frames) / format.sample_rate_hz;
+  analysis.full_deviation_khz = full_deviation_khz;
+  return analysis;
+}
+
+Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request) {
+  SoundFile file(path);
+  const SoundFormat& format = file.format();
+  Analysis analysis = format_analysis(mpx::utf8_from_path(path.filename()), format, format.frames,
+                                      request.full_deviation_khz);
   std::optional<SampleSpan> part;
   if (request.start_s || request.end_s) {
     part = requested_frames(request, format);
@@ -136,6 +196,10 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
                                       request.gapless_parts, measure_noise_of);
       }
     });
+    if (request.reference_spectra_near_hz) {
+      analysis.tone_spectra =
+          reference_spectra(analysis.tones, *request.reference_spectra_near_hz, rate, read);
+    }
     if (!noises.empty()) analysis.noise = std::move(noises.begin()->second);
     if (analysis.noise) analysis.noise->file = analysis.file_name;
     analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
@@ -153,11 +217,7 @@ Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStre
   if (!m.pilot_frequency_hz || !m.pilot_phasor_rad) return {};
   const std::array<std::size_t, 1> one = {m.channel};
   const std::vector<double> samples = std::move(file.read_stretch(one, m.analysed).front());
-  const double rate = file.format().sample_rate_hz;
-  const bool left = m.left_level.value_or(0) >= m.right_level.value_or(0);
-  return averaged_spectrum(
-      decode_channel(samples, rate, *m.pilot_frequency_hz, *m.pilot_phasor_rad, left ? 1.0 : -1.0),
-      rate);
+  return decoded_spectrum(samples, file.format().sample_rate_hz, tone);
 }
 
 void forget_spectra(Analysis& analysis) {

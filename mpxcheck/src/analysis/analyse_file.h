@@ -12,6 +12,7 @@
 #include "analysis/proof/noise.h"
 #include "analysis/stretches/tone_survey.h"
 #include "analysis/verdict.h"
+#include "reading/sound_file.h"
 
 namespace mpxcheck {
 
@@ -29,12 +30,21 @@ struct AnalysisRequest {
   std::optional<double> end_s;
   // The de-emphasis the noise of a pilot-only stretch is measured after, in µs (0: none).
   double deemphasis_us = default_deemphasis_us;
+  // When set, the decoded spectra of the one-sided tones that may be the proof's reference (those
+  // nearest this frequency, in Hz) are kept for its page.
+  std::optional<double> reference_spectra_near_hz;
 };
 
 // A part of a file, in seconds from its start.
 struct TimePart {
   double start_s = 0;
   double end_s = 0;
+};
+
+// The averaged spectrum of the decoded channel a one-sided tone was measured in.
+struct ToneSpectrum {
+  std::size_t tone_index = 0;  // in the analysis's tones
+  Spectrum spectrum;
 };
 
 // Everything mpxcheck found out about one file: a multiplex measurement (with its MPX power) or a
@@ -56,8 +66,14 @@ struct Analysis {
   std::vector<ToneStretch> tones;  // every stretch of tone in a multiplex file
   // The noise of its first pilot-only stretch (a proof set's pilot-only file), if it holds one.
   std::optional<NoiseMeasurement> noise;
+  std::vector<ToneSpectrum> tone_spectra;  // when the request asks for the reference's
   Verdict verdict;
 };
+
+// An analysis of the recording `name` that holds its format alone so far: `frames` frames of it,
+// full scale standing for `full_deviation_khz`.
+Analysis format_analysis(std::string name, const SoundFormat& format, std::size_t frames,
+                         double full_deviation_khz);
 
 // Reads and measures `path` (or the part of it the request names) in one pass over its samples,
 // then reads back only the few seconds it analyses. Throws CheckError with the reason when the
@@ -65,7 +81,8 @@ struct Analysis {
 Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& request);
 
 // The averaged spectrum of the decoded channel a one-sided tone was measured in (the louder),
-// read back from `path` (the tone's file); for the picture of the reference tone.
+// read back from `path` (the tone's file); for the picture of the reference tone when it was not
+// kept during the pass.
 Spectrum decoded_tone_spectrum(const std::filesystem::path& path, const ToneStretch& tone);
 
 // Frees the spectra an analysis keeps for a spectrum plot (a few hundred KiB at 192 kHz), so that a

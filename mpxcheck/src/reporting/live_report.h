@@ -6,6 +6,7 @@
 
 #include "analysis/analyse_file.h"
 #include "analysis/live_monitor.h"
+#include "session/live_session.h"
 
 namespace mpxcheck {
 
@@ -18,9 +19,6 @@ struct LiveLineContext {
 // One line (with its line end): the second's figures for people, or one JSON object.
 std::string live_second_text(const LiveSecond& second, const LiveLineContext& context);
 std::string live_second_json(const LiveSecond& second, const LiveLineContext& context);
-
-// Why the stream's measurement ended.
-enum class LiveEnd { end_of_stream, interrupted, duration_reached };
 
 // What the summary says beyond a file's figures.
 struct LiveSummaryNotes {

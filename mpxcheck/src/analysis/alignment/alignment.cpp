@@ -17,24 +17,37 @@ bool one_sided(const ToneStretch& tone) {
 
 }  // namespace
 
+std::optional<std::size_t> nearest_tone(
+    std::span<const ToneStretch> tones, double reference_hz,
+    const std::function<bool(const ToneStretch&)>& eligible,
+    const std::function<double(const ToneStretch&)>& frequency_of, double tie_ratio) {
+  std::optional<std::size_t> best;
+  double best_distance = 0;
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    if (!eligible(tones[i])) continue;
+    const double distance = std::abs(std::log(frequency_of(tones[i]) / reference_hz));
+    if (!best || distance < best_distance - tie_ratio) {
+      best = i;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
 std::optional<std::size_t> reference_tone(const std::vector<ToneStretch>& tones,
                                           double reference_hz) {
-  const auto distance = [&](double frequency_hz) {
-    return std::abs(std::log(frequency_hz / reference_hz));
+  const auto measured_hz = [](const ToneStretch& tone) {
+    return *tone.measurement.tone_frequency_hz;
   };
-  std::optional<double> nearest_hz;
-  for (const ToneStretch& tone : tones) {
-    if (!one_sided(tone)) continue;
-    const double frequency = *tone.measurement.tone_frequency_hz;
-    if (!nearest_hz || distance(frequency) < distance(*nearest_hz)) nearest_hz = frequency;
-  }
+  const std::optional<std::size_t> nearest =
+      nearest_tone(tones, reference_hz, one_sided, measured_hz, 0.0);
+  if (!nearest) return std::nullopt;
   // Of the tones at that frequency (a Left and a Right one, several files), the first.
-  for (std::size_t i = 0; nearest_hz && i < tones.size(); ++i) {
-    const double frequency = *tones[i].measurement.tone_frequency_hz;
-    if (one_sided(tones[i]) &&
-        std::abs(frequency - *nearest_hz) <= frequency_match_ratio * frequency) {
-      return i;
-    }
+  const double nearest_hz = measured_hz(tones[*nearest]);
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    if (!one_sided(tones[i])) continue;
+    const double frequency = measured_hz(tones[i]);
+    if (std::abs(frequency - nearest_hz) <= frequency_match_ratio * frequency) return i;
   }
   return std::nullopt;
 }

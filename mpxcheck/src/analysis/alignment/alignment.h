@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,14 @@ namespace mpxcheck {
 inline constexpr double default_reference_hz = 1000.0;
 // Tones whose frequencies differ by less than this ratio are taken as one frequency.
 inline constexpr double frequency_match_ratio = 1e-4;
+
+// The tone of `tones` that `eligible` accepts whose `frequency_of` is nearest `reference_hz` by
+// ratio; a later tone takes an earlier one's place only when nearer by more than `tie_ratio` (of
+// the log ratio, so that measurements of one frequency keep the first). Empty when none is.
+std::optional<std::size_t> nearest_tone(
+    std::span<const ToneStretch> tones, double reference_hz,
+    const std::function<bool(const ToneStretch&)>& eligible,
+    const std::function<double(const ToneStretch&)>& frequency_of, double tie_ratio);
 
 // The first one-sided tone (left or right) with a measured phase and gain error at the frequency
 // nearest `reference_hz` (by ratio); tones within frequency_match_ratio count as one frequency.

@@ -45,17 +45,12 @@ std::optional<double> driven_level(const ToneStretch& tone, char side) {
 
 // The first tone of `side` ('L' or 'R') nearest `reference_hz` by ratio.
 const ToneStretch* nearest(std::span<const ToneStretch> tones, char side, double reference_hz) {
-  const ToneStretch* best = nullptr;
-  double best_distance = 0;
-  for (const ToneStretch& tone : tones) {
-    if (kind_of(tone) != side || !driven_level(tone, side)) continue;
-    const double distance = std::abs(std::log(frequency_of(tone) / reference_hz));
-    if (!best || distance < best_distance - frequency_match_ratio) {
-      best = &tone;
-      best_distance = distance;
-    }
-  }
-  return best;
+  const auto of_side = [side](const ToneStretch& tone) {
+    return kind_of(tone) == side && driven_level(tone, side).has_value();
+  };
+  const std::optional<std::size_t> index =
+      nearest_tone(tones, reference_hz, of_side, frequency_of, frequency_match_ratio);
+  return index ? &tones[*index] : nullptr;
 }
 
 ProofPoint& point_at(std::vector<ProofPoint>& points, double frequency_hz) {

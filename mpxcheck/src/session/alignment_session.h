@@ -14,24 +14,16 @@
 #include "analysis/stretches/played_check.h"
 #include "reading/played_set.h"
 #include "reading/played_settings.h"
+#include "session/session_request.h"
 
 namespace mpxcheck {
 
-struct AlignmentRequest {
-  std::vector<std::string> input_paths;  // UTF-8, as given
-  std::optional<double> reference_hz;
-  std::optional<double> min_separation_db;
-  std::optional<std::string> settings_path;
-  std::optional<std::string> manifest_path;
-  std::optional<std::string> loopback_path;  // the set recorded through the sound card alone
-};
-
 // The manifest that says what was played: --manifest, else a set.json beside the first file.
-std::optional<std::filesystem::path> played_manifest_path(const AlignmentRequest& request);
+std::optional<std::filesystem::path> played_manifest_path(const SessionRequest& request);
 
 // The files of that manifest as parts of a set played without silence between them; empty when
 // there is no manifest or it cannot be read (the alignment then says why).
-std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request);
+std::vector<PlayedPart> gapless_parts_for(const SessionRequest& request);
 
 // The played Settings come from --settings, else --manifest, else a set.json beside the reference
 // tone's file, else the generator's defaults (0 rad, 1.0). Throws CheckError naming the Settings
@@ -41,13 +33,7 @@ std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request);
 // circle, signs the separation and gives the recorder's clock offset. A manifest written after
 // the recording is not used for the played values. `loopback` is the analysis of
 // request.loopback_path, if one was given.
-AlignmentOutcome run_alignment(const AlignmentRequest& request,
-                               const std::vector<Analysis>& analyses,
+AlignmentOutcome run_alignment(const SessionRequest& request, const std::vector<Analysis>& analyses,
                                const Analysis* loopback = nullptr);
-
-// The verdict over everything: each file's own (named when there are several, its pilot judged by
-// the player's clock when the recorder's offset is known), then the separation floor and the
-// tones that came out on the wrong channel or cannot be told.
-Verdict overall_verdict(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome);
 
 }  // namespace mpxcheck

@@ -1,10 +1,9 @@
-#include "main/alignment_run.h"
+#include "session/alignment_session.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
-#include "analysis/decoding/multiplex_analysis.h"
 #include "check_error.h"
 #include "platform/utf8_path.h"
 #include "text_format.h"
@@ -16,7 +15,7 @@ namespace {
 // A manifest's time may be a second later than a recording finished at once after it.
 constexpr std::int64_t written_slack_s = 1;
 
-PlayedSettings find_played_settings(const AlignmentRequest& request, const ToneStretch& reference) {
+PlayedSettings find_played_settings(const SessionRequest& request, const ToneStretch& reference) {
   if (request.settings_path) return read_settings_file(mpx::path_from_utf8(*request.settings_path));
   if (request.manifest_path) {
     return read_manifest(mpx::path_from_utf8(*request.manifest_path), reference.file);
@@ -40,7 +39,7 @@ PlayedSettings find_played_settings(const AlignmentRequest& request, const ToneS
 
 // The manifest, unless it cannot be read or was written after a recording (then a warning says
 // so and nothing is taken from it as played).
-std::optional<PlayedSet> usable_played_set(const AlignmentRequest& request,
+std::optional<PlayedSet> usable_played_set(const SessionRequest& request,
                                            AlignmentOutcome& outcome) {
   const std::optional<std::filesystem::path> path = played_manifest_path(request);
   if (!path) return std::nullopt;
@@ -71,7 +70,7 @@ std::optional<PlayedSet> usable_played_set(const AlignmentRequest& request,
 // Pairs each file's tones with the file it was played from: by the recording's own name (a
 // manifest entry of that name, or an mpxtone name) when every file has one, else the manifest's
 // files in order over all the tones.
-void pair_tones(const AlignmentRequest& request, const std::optional<PlayedSet>& set,
+void pair_tones(const SessionRequest& request, const std::optional<PlayedSet>& set,
                 AlignmentOutcome& outcome) {
   std::vector<std::vector<PlayedFile>> by_name(request.input_paths.size());
   bool all_named = true;
@@ -112,7 +111,7 @@ void pair_tones(const AlignmentRequest& request, const std::optional<PlayedSet>&
 }
 
 // The loopback's tone at the correction's frequency, taken out of the correction.
-void remove_loopback(const AlignmentRequest& request, const std::optional<PlayedSet>& set,
+void remove_loopback(const SessionRequest& request, const std::optional<PlayedSet>& set,
                      const Analysis& loopback, const ToneStretch& reference,
                      AlignmentOutcome& outcome) {
   outcome.loopback_tones = loopback.tones;
@@ -143,7 +142,7 @@ void remove_loopback(const AlignmentRequest& request, const std::optional<Played
 
 }  // namespace
 
-std::optional<std::filesystem::path> played_manifest_path(const AlignmentRequest& request) {
+std::optional<std::filesystem::path> played_manifest_path(const SessionRequest& request) {
   if (request.manifest_path) return mpx::path_from_utf8(*request.manifest_path);
   if (request.input_paths.empty()) return std::nullopt;
   const std::filesystem::path beside =
@@ -153,7 +152,7 @@ std::optional<std::filesystem::path> played_manifest_path(const AlignmentRequest
   return std::nullopt;
 }
 
-std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request) {
+std::vector<PlayedPart> gapless_parts_for(const SessionRequest& request) {
   std::vector<PlayedPart> parts;
   const std::optional<std::filesystem::path> path = played_manifest_path(request);
   if (!path || request.input_paths.size() != 1) return parts;
@@ -167,8 +166,8 @@ std::vector<PlayedPart> gapless_parts_for(const AlignmentRequest& request) {
   return parts;
 }
 
-AlignmentOutcome run_alignment(const AlignmentRequest& request,
-                               const std::vector<Analysis>& analyses, const Analysis* loopback) {
+AlignmentOutcome run_alignment(const SessionRequest& request, const std::vector<Analysis>& analyses,
+                               const Analysis* loopback) {
   AlignmentOutcome outcome;
   for (std::size_t i = 0; i < analyses.size(); ++i) {
     for (ToneStretch tone : analyses[i].tones) {
@@ -202,40 +201,6 @@ AlignmentOutcome run_alignment(const AlignmentRequest& request,
     outcome.failures.push_back(std::move(failure));
   }
   return outcome;
-}
-
-Verdict overall_verdict(const std::vector<Analysis>& analyses, const AlignmentOutcome& outcome) {
-  Verdict verdict;
-  for (const Analysis& analysis : analyses) {
-    std::vector<std::string> failures = analysis.verdict.failures;
-    if (outcome.clock && analysis.multiplex && analysis.multiplex->pilot_frequency_hz &&
-        analysis.mpx_power) {
-      // The pilot judged by the player's clock: what that changes in the file's verdict.
-      MultiplexMeasurement corrected = *analysis.multiplex;
-      corrected.pilot_frequency_hz = played_clock_hz(*corrected.pilot_frequency_hz, *outcome.clock);
-      const double deviation_khz = analysis.full_deviation_khz;
-      const std::vector<std::string> before =
-          judge_multiplex(*analysis.multiplex, *analysis.mpx_power, std::nullopt, deviation_khz)
-              .failures;
-      const std::vector<std::string> after =
-          judge_multiplex(corrected, *analysis.mpx_power, std::nullopt, deviation_khz).failures;
-      std::erase_if(failures, [&](const std::string& failure) {
-        return std::find(before.begin(), before.end(), failure) != before.end() &&
-               std::find(after.begin(), after.end(), failure) == after.end();
-      });
-      for (const std::string& failure : after) {
-        if (std::find(before.begin(), before.end(), failure) == before.end()) {
-          failures.push_back(failure + " (by the player's clock)");
-        }
-      }
-    }
-    for (const std::string& failure : failures) {
-      verdict.failures.push_back(analyses.size() > 1 ? analysis.file_name + ": " + failure
-                                                     : failure);
-    }
-  }
-  verdict.failures.insert(verdict.failures.end(), outcome.failures.begin(), outcome.failures.end());
-  return verdict;
 }
 
 }  // namespace mpxcheck

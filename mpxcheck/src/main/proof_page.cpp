@@ -1,0 +1,41 @@
+#include "main/proof_page.h"
+
+#include <ctime>
+
+#include "check_error.h"
+#include "main/help_text.h"
+#include "reporting/alignment_report.h"
+#include "reporting/html_report.h"
+#include "text_format.h"
+
+namespace mpxcheck {
+
+std::string proof_page_html(const SessionRequest& request, const SessionOutcome& outcome) {
+  const std::optional<Proof>& proof = outcome.proof;
+  const AlignmentOutcome& alignment = outcome.alignment;
+  if (!proof) {
+    throw CheckError(
+        "no proof of performance to write: the recording holds no tone in one "
+        "channel");
+  }
+  ProofPage page;
+  page.proof = &*proof;
+  page.limits = proof_limits(request);
+  page.min_separation_db = request.min_separation_db;
+  page.recordings = request.input_paths;
+  page.correction_text = alignment.correction_withheld
+                             ? "correction: n/a (" + *alignment.correction_withheld + ")\n"
+                             : correction_text(alignment.tones, alignment.correction);
+  page.manifest = outcome.manifest;
+  if (outcome.reference_spectrum_problem) throw CheckError(*outcome.reference_spectrum_problem);
+  page.reference_spectrum = outcome.reference_spectrum;
+  page.reference_tone_hz = outcome.reference_tone_hz;
+  std::string version = version_text();
+  if (!version.empty() && version.back() == '\n') version.pop_back();
+  page.version = version;
+  page.written_utc = utc_text(static_cast<std::int64_t>(std::time(nullptr)));
+  page.verdict = outcome.verdict;
+  return render_proof_html(page);
+}
+
+}  // namespace mpxcheck
