@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "reading/sample_bytes.h"
 #include "reading/sound_file.h"
 
 namespace mpxcheck {
@@ -47,8 +48,7 @@ class WavStream {
 
   ByteSource source_;
   SoundFormat format_;
-  bool is_float_ = false;
-  std::size_t sample_bytes_ = 0;
+  SampleEncoding encoding_;
   std::size_t frame_bytes_ = 0;
   std::vector<unsigned char> bytes_;  // read but not yet converted: less than a frame between reads
   std::size_t pending_ = 0;           // of bytes_

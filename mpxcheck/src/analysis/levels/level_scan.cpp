@@ -139,15 +139,13 @@ std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_mag
   std::vector<double> interleaved(frames_per_read * channels);
   std::size_t frames = 0;
   std::optional<ByteReadAhead> ahead;
-  if (file.has_integer_bytes()) {
-    try {
-      ahead.emplace(file, frames_per_read * reads_per_block);
-    } catch (const std::system_error&) {
-      // No second thread: the file is read in turn with the pass.
-    }
+  try {
+    ahead.emplace(file, frames_per_read * reads_per_block);
+  } catch (const std::system_error&) {
+    // No second thread: the file is read in turn with the pass.
   }
   if (ahead) {
-    const std::size_t frame_bytes = static_cast<std::size_t>(format.integer_bits / 8) * channels;
+    const std::size_t frame_bytes = file.frame_bytes();
     for (;;) {
       const std::vector<unsigned char>& block = ahead->next();
       if (block.empty()) break;
