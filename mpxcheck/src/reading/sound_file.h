@@ -9,25 +9,12 @@
 #include <vector>
 
 #include "reading/sample_bytes.h"
+#include "reading/sample_source.h"
 #include "reading/sample_span.h"
 
 struct sf_private_tag;  // libsndfile's SNDFILE
 
 namespace mpxcheck {
-
-// Lowest sample rate we analyse: the stereo subband around 38 kHz reaches 53 kHz, so the rate must
-// exceed 106 kHz; 128 kHz is the lowest common rate above that.
-inline constexpr double minimum_sample_rate_hz = 128000.0;
-
-// What a WAV file's header says.
-struct SoundFormat {
-  int sample_rate_hz = 0;
-  std::size_t channel_count = 0;
-  std::size_t frames = 0;
-  std::string container;      // "WAV", "WAV (extensible)", "RF64"
-  std::string sample_format;  // "24-bit integer", "32-bit float", ...
-  int integer_bits = 0;       // bits of an integer format; 0 for float
-};
 
 struct SndfileCloser {
   void operator()(::sf_private_tag* file) const;
@@ -38,26 +25,24 @@ struct SndfileCloser {
 // 8388608 for 24-bit), so 1.0 is digital full scale, the peak of the largest sine the format can
 // hold (AES17 "dBFS"); float samples are taken as they are. A class because it guards the library's
 // handle and its read position.
-class SoundFile {
+class SoundFile : public SampleSource {
  public:
   // Throws CheckError with the reason when the file is missing or unreadable, is not a WAV file,
   // is malformed or truncated, holds no samples or has too low a sample rate.
   explicit SoundFile(const std::filesystem::path& path);
-  ~SoundFile();
+  ~SoundFile() override;
   SoundFile(const SoundFile&) = delete;
   SoundFile& operator=(const SoundFile&) = delete;
 
-  const SoundFormat& format() const { return format_; }
+  const SoundFormat& format() const override { return format_; }
 
   // From here on the file reads as if it held only the frames `part` (within format().frames):
   // format().frames becomes part.size(), read() starts at part.begin and ends at part.end, and
   // read_stretch() counts from part.begin. Throws CheckError when the seek fails.
   void limit_to(SampleSpan part);
 
-  // Reads up to interleaved.size() / channel_count frames from the current position into
-  // `interleaved` (frame by frame, channel by channel); returns the frames read, 0 at the end.
-  // Throws CheckError on a read error or a sample that is not a number.
-  std::size_t read(std::span<double> interleaved);
+  // From the current position (SampleSource::read).
+  std::size_t read(std::span<double> interleaved) override;
 
   // read() in two steps, which may run on two threads: the bytes of up to `frames` frames into
   // `bytes` (resized to them; returns the frames, 0 at the end), then their samples into
