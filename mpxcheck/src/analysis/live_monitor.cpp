@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/dsp/broadcast.h"
+#include "analysis/dsp/pilot_search.h"
 #include "check_error.h"
 
 namespace mpxcheck {
@@ -101,10 +103,12 @@ void LiveMonitor::choose_channel(bool at_end) {
   const std::size_t seconds = searched_.front().size();
   std::optional<std::size_t> chosen;
   for (std::size_t s = 0; s < seconds && !chosen; ++s) {
-    for (std::size_t c = 0; c < searched_.size(); ++c) {
-      const std::optional<PilotReading>& pilot = searched_[c][s].pilot;
-      if (pilot && (!chosen || pilot->level > searched_[*chosen][s].pilot->level)) chosen = c;
+    std::vector<std::optional<double>> pilots;
+    for (const std::vector<SecondLevels>& channel : searched_) {
+      const std::optional<PilotReading>& pilot = channel[s].pilot;
+      pilots.push_back(pilot ? std::optional(pilot->level) : std::nullopt);
     }
+    chosen = strongest_pilot(pilots);
   }
   if (!chosen) {
     const double searched_s = static_cast<double>(frames_) / settings_.sample_rate_hz;

@@ -8,63 +8,47 @@
 #include <string>
 #include <vector>
 
+#include "reading/sample_bytes.h"
+#include "reading/sample_source.h"
 #include "reading/sample_span.h"
 
 struct sf_private_tag;  // libsndfile's SNDFILE
 
 namespace mpxcheck {
 
-// Lowest sample rate we analyse: the stereo subband around 38 kHz reaches 53 kHz, so the rate must
-// exceed 106 kHz; 128 kHz is the lowest common rate above that.
-inline constexpr double minimum_sample_rate_hz = 128000.0;
-
-// What a WAV file's header says.
-struct SoundFormat {
-  int sample_rate_hz = 0;
-  std::size_t channel_count = 0;
-  std::size_t frames = 0;
-  std::string container;      // "WAV", "WAV (extensible)", "RF64"
-  std::string sample_format;  // "24-bit integer", "32-bit float", ...
-  int integer_bits = 0;       // bits of an integer format; 0 for float
-};
-
 struct SndfileCloser {
   void operator()(::sf_private_tag* file) const;
 };
 
-// An open RIFF WAVE, extensible WAVE or RF64 file, read as doubles through libsndfile. Integer
-// samples are scaled by the format's own full scale (2^(bits-1): 32768 for 16-bit, 8388608 for
-// 24-bit), so 1.0 is digital full scale, the peak of the largest sine the format can hold (AES17
-// "dBFS"); float samples are taken as they are. A class because it guards the library's handle
-// and its read position.
-class SoundFile {
+// An open RIFF WAVE, extensible WAVE or RF64 file, its samples found by libsndfile and read as
+// doubles. Integer samples are scaled by the format's own full scale (2^(bits-1): 32768 for 16-bit,
+// 8388608 for 24-bit), so 1.0 is digital full scale, the peak of the largest sine the format can
+// hold (AES17 "dBFS"); float samples are taken as they are. A class because it guards the library's
+// handle and its read position.
+class SoundFile : public SampleSource {
  public:
   // Throws CheckError with the reason when the file is missing or unreadable, is not a WAV file,
   // is malformed or truncated, holds no samples or has too low a sample rate.
   explicit SoundFile(const std::filesystem::path& path);
-  ~SoundFile();
+  ~SoundFile() override;
   SoundFile(const SoundFile&) = delete;
   SoundFile& operator=(const SoundFile&) = delete;
 
-  const SoundFormat& format() const { return format_; }
+  const SoundFormat& format() const override { return format_; }
 
   // From here on the file reads as if it held only the frames `part` (within format().frames):
   // format().frames becomes part.size(), read() starts at part.begin and ends at part.end, and
   // read_stretch() counts from part.begin. Throws CheckError when the seek fails.
   void limit_to(SampleSpan part);
 
-  // Reads up to interleaved.size() / channel_count frames from the current position into
-  // `interleaved` (frame by frame, channel by channel); returns the frames read, 0 at the end.
-  // Throws CheckError on a read error or a sample that is not a number.
-  std::size_t read(std::span<double> interleaved);
+  // From the current position (SampleSource::read).
+  std::size_t read(std::span<double> interleaved) override;
 
   // read() in two steps, which may run on two threads: the bytes of up to `frames` frames into
   // `bytes` (resized to them; returns the frames, 0 at the end), then their samples into
-  // `interleaved` (frames × channel_count). Only for files whose samples are 16-, 24- or 32-bit
-  // integers (has_integer_bytes()), integer_bits / 8 bytes a sample; the same samples as read()
-  // gives. read_bytes throws
-  // CheckError on a read error.
-  bool has_integer_bytes() const { return raw_sample_bytes_ > 0; }
+  // `interleaved` (frames × channel_count); the same samples as read() gives. read_bytes throws
+  // CheckError on a read error, bytes_to_samples on a sample that is not a number.
+  std::size_t frame_bytes() const { return encoding_.bytes * format_.channel_count; }
   std::size_t read_bytes(std::vector<unsigned char>& bytes, std::size_t frames);
   void bytes_to_samples(std::span<const unsigned char> bytes, std::span<double> interleaved) const;
 
@@ -81,9 +65,9 @@ class SoundFile {
   std::size_t first_frame_ = 0;  // of the part read, in the whole file
   std::size_t end_frame_ = 0;    // one past its last frame
   std::size_t position_ = 0;     // the next frame read()
-  // Integer samples are read as bytes and converted here, much faster than the library does;
-  // 0 for the formats it converts (8-bit, float).
-  std::size_t raw_sample_bytes_ = 0;
+  // The samples are read as bytes and converted by sample_bytes.h, much faster than the library
+  // converts them.
+  SampleEncoding encoding_;
   std::vector<unsigned char> raw_;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "check_error.h"
+#include "reading/sample_bytes.h"
 
 namespace mpxcheck {
 
@@ -37,37 +38,6 @@ std::uint32_t little32(const unsigned char* p) {
 bool is_id(const unsigned char* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 std::string rate_text(double rate_hz) { return std::to_string(std::lround(rate_hz)) + " Hz"; }
-
-// One sample of `bytes` bytes at `p`, scaled to full scale 1.0.
-double integer_sample(const unsigned char* p, std::size_t bytes) {
-  switch (bytes) {
-    case 1:
-      return (static_cast<int>(p[0]) - 128) / 128.0;
-    case 2:
-      return static_cast<std::int16_t>(little16(p)) / 32768.0;
-    case 3: {
-      const std::uint32_t raw = (static_cast<std::uint32_t>(p[0]) << 8u) |
-                                (static_cast<std::uint32_t>(p[1]) << 16u) |
-                                (static_cast<std::uint32_t>(p[2]) << 24u);
-      return static_cast<std::int32_t>(raw) / 2147483648.0;
-    }
-    default:
-      return static_cast<std::int32_t>(little32(p)) / 2147483648.0;
-  }
-}
-
-double float_sample(const unsigned char* p, std::size_t bytes) {
-  if (bytes == 4) {
-    const std::uint32_t raw = little32(p);
-    float value = 0;
-    std::memcpy(&value, &raw, sizeof value);
-    return value;
-  }
-  const std::uint64_t raw = little32(p) | (static_cast<std::uint64_t>(little32(p + 4)) << 32u);
-  double value = 0;
-  std::memcpy(&value, &raw, sizeof value);
-  return value;
-}
 
 }  // namespace
 
@@ -156,8 +126,8 @@ void WavStream::read_format(std::span<const unsigned char> chunk) {
     throw CheckError("sample rate " + rate_text(rate) + " is below " +
                      rate_text(minimum_sample_rate_hz) + " (the stereo subband reaches 53 kHz)");
   }
-  is_float_ = floating;
-  sample_bytes_ = bits / 8;
+  encoding_.is_float = floating;
+  encoding_.bytes = bits / 8;
   frame_bytes_ = block_align;
   format_.sample_rate_hz = static_cast<int>(rate);
   format_.channel_count = channels;
@@ -177,17 +147,12 @@ std::size_t WavStream::read(std::span<double> interleaved) {
     pending_ += more;
   }
   const std::size_t frames = pending_ / frame_bytes_;
-  const std::size_t samples = frames * channels;
-  bool finite = true;
-  for (std::size_t i = 0; i < samples; ++i) {
-    const unsigned char* p = bytes_.data() + i * sample_bytes_;
-    const double value =
-        is_float_ ? float_sample(p, sample_bytes_) : integer_sample(p, sample_bytes_);
-    finite &= std::abs(value) <= std::numeric_limits<double>::max();
-    interleaved[i] = value;
-  }
-  if (!finite) throw CheckError("the stream holds samples that are not numbers");
   const std::size_t used = frames * frame_bytes_;
+  const std::span<double> samples = interleaved.first(frames * channels);
+  bytes_to_samples(std::span(bytes_).first(used), encoding_, samples);
+  if (encoding_.is_float && !all_finite(samples)) {
+    throw CheckError("the stream holds samples that are not numbers");
+  }
   std::memmove(bytes_.data(), bytes_.data() + used, pending_ - used);
   pending_ -= used;
   return frames;

@@ -69,15 +69,13 @@ ChannelLayout find_layout(std::span<const ChannelLevels> levels, double sample_r
   for (std::size_t c = 0; c < count; ++c) {
     surveys.push_back(survey_channel(levels[c], sample_rate_hz, c, read));
   }
-  std::optional<std::size_t> pilot_channel;
   bool any_signal = false;
-  for (std::size_t c = 0; c < count; ++c) {
-    any_signal = any_signal || !surveys[c].silent;
-    if (surveys[c].pilot && (!pilot_channel || surveys[c].pilot->amplitude >
-                                                   surveys[*pilot_channel].pilot->amplitude)) {
-      pilot_channel = c;
-    }
+  std::vector<std::optional<double>> pilots;
+  for (const ChannelSurvey& survey : surveys) {
+    any_signal = any_signal || !survey.silent;
+    pilots.push_back(survey.pilot ? std::optional(survey.pilot->amplitude) : std::nullopt);
   }
+  const std::optional<std::size_t> pilot_channel = strongest_pilot(pilots);
   if (!any_signal) throw CheckError("the file holds only silence");
   // Of several channels, none can be told to be the composite without a pilot.
   if (!pilot_channel) {

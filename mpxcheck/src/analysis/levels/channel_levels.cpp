@@ -109,23 +109,23 @@ RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
   std::array<double, lanes> energy{};
   std::array<double, lanes> largest{};
   std::array<std::uint64_t, lanes> over{};
-  std::array<std::uint64_t, lanes> at_rail{};
+  std::array<std::uint64_t, lanes> rails{};
   const auto add = [&](std::size_t lane, double value) {
     const double magnitude = std::abs(value);
     energy[lane] += value * value;
     largest[lane] = std::max(largest[lane], magnitude);
-    over[lane] += magnitude > thresholds.overdeviation_magnitude ? 1 : 0;
-    at_rail[lane] += magnitude >= thresholds.rail_low && magnitude <= thresholds.rail_high ? 1 : 0;
+    over[lane] += overdeviated(magnitude, thresholds) ? 1 : 0;
+    rails[lane] += at_rail(magnitude, thresholds) ? 1 : 0;
   };
   const std::size_t whole = run - run % lanes;
 #if MPXCHECK_AVX2_CODE
   if (stride == 1 && use_avx2()) {
-    sum_adjacent_avx2(sample, whole, thresholds, energy, largest, over, at_rail);
+    sum_adjacent_avx2(sample, whole, thresholds, energy, largest, over, rails);
   } else
 #endif
 #if defined(__SSE2__)
       if (stride == 1) {
-    sum_adjacent(sample, whole, thresholds, energy, largest, over, at_rail);
+    sum_adjacent(sample, whole, thresholds, energy, largest, over, rails);
   } else
 #endif
   {
@@ -139,7 +139,7 @@ RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
     sums.energy += energy[l];
     sums.largest = std::max(sums.largest, largest[l]);
     sums.over += over[l];
-    sums.at_rail += at_rail[l];
+    sums.at_rail += rails[l];
   }
   return sums;
 }
@@ -175,8 +175,7 @@ void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) 
       std::uint64_t clipped = 0;
       for (std::size_t i = 0; i < run; ++i) {
         const double magnitude = std::abs(sample[i * stride]);
-        clipped += clipped_by_next_sample(
-            rail_run_, magnitude >= thresholds_.rail_low && magnitude <= thresholds_.rail_high);
+        clipped += clipped_by_next_sample(rail_run_, at_rail(magnitude, thresholds_));
       }
       levels_.samples_clipped += clipped;
     }

@@ -34,6 +34,15 @@ struct LevelThresholds {
   double rail_high = 1.0;
 };
 
+// What a sample of magnitude `magnitude` counts as, in the file's pass and the stream's seconds
+// alike (the vector loops make the same comparisons).
+inline bool overdeviated(double magnitude, const LevelThresholds& thresholds) {
+  return magnitude > thresholds.overdeviation_magnitude;
+}
+inline bool at_rail(double magnitude, const LevelThresholds& thresholds) {
+  return magnitude >= thresholds.rail_low && magnitude <= thresholds.rail_high;
+}
+
 // What one pass over a channel keeps: a few numbers a second, however long the file, from which
 // the silences, the steady stretches and the MPX power are found without holding the samples.
 struct ChannelLevels {

@@ -4,14 +4,17 @@
 #include <vector>
 
 #include "analysis/levels/channel_levels.h"
+#include "reading/sample_source.h"
 #include "reading/sound_file.h"
 
 namespace mpxcheck {
 
-// The one pass over every sample of the file, in blocks: each channel's levels. Memory stays a
-// block of samples plus a few numbers a second, whatever the file's length. Throws CheckError
-// when the file ends before the frames its header declares. Samples of a magnitude above
+// The one pass over every sample of a file or a stream, in blocks: each channel's levels. Memory
+// stays a block of samples plus a few numbers a second, whatever the length. Throws CheckError when
+// a file ends before the frames its header declares. Samples of a magnitude above
 // `overdeviation_magnitude` are counted as overdeviation.
+std::vector<ChannelLevels> scan_levels(SampleSource& source, double overdeviation_magnitude);
+// The same over a file from its current position, its bytes read ahead (read_ahead.h).
 std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_magnitude);
 
 // The rails of a sample format, where a recorder that clips leaves its samples: magnitudes within

@@ -8,21 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "analysis/dsp/pilot_search.h"
 #include "analysis/levels/channel_levels.h"
 
 namespace mpxcheck {
-
-// The pilot of a stretch: where it is, and its peak amplitude (of full scale).
-struct PilotReading {
-  double frequency_hz = 0;
-  double level = 0;
-};
-
-// The pilot found as a file's analysis finds it (pilot_search.h), its frequency from the turn of
-// its phase between the stretch's two halves (to a few millihertz over a second, in a small
-// share of the time the file analysis's search takes); empty when the stretch holds none.
-// Needs at least 32 samples.
-std::optional<PilotReading> read_pilot(std::span<const double> samples, double sample_rate_hz);
 
 // What one second (or the last part of one) of a channel holds.
 struct SecondLevels {
@@ -34,9 +23,11 @@ struct SecondLevels {
   std::optional<PilotReading> pilot;
 };
 
-// Follows one channel second by second, with the thresholds of LevelTracker: the sums run in the
-// same order as a file's pass, so they come out the same to the last bit. A class: it carries
-// the second's samples and a run of samples at the rails from one piece to the next.
+// Follows one channel second by second, with the thresholds and the clipped runs of LevelTracker.
+// Its sums run sample by sample, so that a second's figures do not depend on how the pipe cut the
+// stream into reads; a file's pass sums in lanes over reads of a fixed size, so the two agree to
+// the digits printed rather than to the last bit. A class: it carries the second's samples and a
+// run of samples at the rails from one piece to the next.
 class SecondMeter {
  public:
   SecondMeter(double sample_rate_hz, const LevelThresholds& thresholds);
