@@ -119,7 +119,8 @@ TEST(Package, UnpacksIntoOneReadyFolder) {
   if (program.windows) contents.insert("mpxcheck.exe");  // the analyser, statically linked
   EXPECT_EQ(listing(folder), contents);
   EXPECT_EQ(listing(folder / "docs"),
-            (std::set<std::string>{"mpxtone.md", "mpxset.md", "mpxcheck.md", "images"}));
+            (std::set<std::string>{"mpxtone.md", "mpxset.md", "mpxcheck-guide.md",
+                                     "mpxcheck-reference.md", "images"}));
   expect_licences(folder, program.windows);
   ASSERT_TRUE(fs::is_directory(folder / "tracks"));
   EXPECT_TRUE(fs::is_empty(folder / "tracks"));
