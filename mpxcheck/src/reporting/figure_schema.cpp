@@ -406,10 +406,13 @@ std::span<const FigureDefinition> figure_schema() { return schema; }
 
 const FigureDefinition& figure(Key key) { return schema[static_cast<std::size_t>(key)]; }
 
+JsonMember json_figure(Key key, std::optional<double> value) {
+  return {std::string(figure(key).json_key), json_number(value)};
+}
+
 void add_json_figures(std::vector<JsonMember>& members, std::initializer_list<FigureValue> values) {
   for (const FigureValue& figure_value : values) {
-    members.push_back(
-        {std::string(figure(figure_value.key).json_key), json_number(figure_value.value)});
+    members.push_back(json_figure(figure_value.key, figure_value.value));
   }
 }
 

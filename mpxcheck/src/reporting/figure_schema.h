@@ -115,6 +115,9 @@ struct FigureValue {
   std::optional<double> value;
 };
 
+// The figure as a JSON member named by its key.
+JsonMember json_figure(Key key, std::optional<double> value);
+
 // Appends each figure as a JSON member named by its key, in the order given.
 void add_json_figures(std::vector<JsonMember>& members, std::initializer_list<FigureValue> values);
 std::string json_figures_object(std::initializer_list<FigureValue> values);
