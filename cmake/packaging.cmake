@@ -7,7 +7,7 @@
 install(TARGETS mpxtone mpxset RUNTIME DESTINATION . COMPONENT mpxtone)
 install(FILES Settings README.md LICENSE DESTINATION . COMPONENT mpxtone)
 # The user guides and their pictures; the development notes stay with the source.
-install(FILES docs/mpxtone.md docs/mpxset.md docs/mpxcheck.md DESTINATION docs COMPONENT mpxtone)
+install(FILES docs/mpxtone.md docs/mpxset.md docs/mpxcheck-guide.md docs/mpxcheck-reference.md DESTINATION docs COMPONENT mpxtone)
 install(DIRECTORY docs/images DESTINATION docs COMPONENT mpxtone)
 install(DIRECTORY DESTINATION tracks COMPONENT mpxtone)
 # The Windows archive carries the analyser too: linked statically, it needs nothing installed.

@@ -113,13 +113,14 @@ TEST(Package, UnpacksIntoOneReadyFolder) {
   const fs::path folder = installation.dir.path() / folder_name;
   const std::string program_name = program.executable.filename().string();
   const std::string mpxset_name = "mpxset" + program.executable.extension().string();
-  std::set<std::string> contents = {program_name, mpxset_name, "README.md",       "Settings",
-                                    "tracks",     "LICENSE",   "THIRD-PARTY.txt", "licenses",
-                                    "docs"};
+  std::set<std::string> contents = {program_name,      mpxset_name, "README.md",
+                                    "Settings",        "tracks",    "LICENSE",
+                                    "THIRD-PARTY.txt", "licenses",  "docs"};
   if (program.windows) contents.insert("mpxcheck.exe");  // the analyser, statically linked
   EXPECT_EQ(listing(folder), contents);
   EXPECT_EQ(listing(folder / "docs"),
-            (std::set<std::string>{"mpxtone.md", "mpxset.md", "mpxcheck.md", "images"}));
+            (std::set<std::string>{"mpxtone.md", "mpxset.md", "mpxcheck-guide.md",
+                                   "mpxcheck-reference.md", "images"}));
   expect_licences(folder, program.windows);
   ASSERT_TRUE(fs::is_directory(folder / "tracks"));
   EXPECT_TRUE(fs::is_empty(folder / "tracks"));

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/settings_text.h"
+#include "reporting/figure_schema.h"
 #include "reporting/played_report.h"
 #include "reporting/proof_report.h"
 #include "reporting/report.h"
@@ -36,15 +37,20 @@ std::string place_text(const ToneStretch& tone) {
   return printable_utf8(tone.file) + " at " + format_text("%.3f s", tone.start_s);
 }
 
+// "subcarrier phase 1.234 deg": the figure's name and value, as a file's report prints them.
+std::string named_text(Key key, const std::optional<double>& value) {
+  return std::string(figure(key).label) + " " + optional_text(value, figure(key).file_format);
+}
+
 std::string tones_text(const std::vector<ToneStretch>& tones) {
   std::string out;
   for (const ToneStretch& tone : tones) {
     const MultiplexMeasurement& m = tone.measurement;
     out += "tone: " + place_text(tone) + ": " + format_text("%.3f Hz", *m.tone_frequency_hz) + " " +
            driven_name(tone.driven) + ", separation " +
-           optional_text(separation_db(tone), "%.1f dB") + ", difference gain error " +
-           optional_text(m.difference_gain_error_percent, "%+.3f %%") + ", subcarrier phase " +
-           optional_text(m.subcarrier_phase_deg, "%.3f deg") + played_text(tone) + "\n";
+           optional_text(separation_db(tone), "%.1f dB") + ", " +
+           named_text(Key::difference_gain_error_percent, m.difference_gain_error_percent) + ", " +
+           named_text(Key::subcarrier_phase_deg, m.subcarrier_phase_deg) + played_text(tone) + "\n";
   }
   return out;
 }
@@ -127,10 +133,11 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
   out +=
       "amplitude correction: " + mpx::correction_text(correction->trim.amplitude_correction) + "\n";
   if (correction->loopback) {
-    out += "loopback (" + printable_utf8(correction->loopback_file) + "): subcarrier phase " +
-           format_text("%.3f deg", correction->loopback->subcarrier_phase_deg) +
-           ", difference gain error " +
-           format_text("%+.3f %%", correction->loopback->difference_gain_error_percent) +
+    out += "loopback (" + printable_utf8(correction->loopback_file) + "): " +
+           named_text(Key::subcarrier_phase_deg, correction->loopback->subcarrier_phase_deg) +
+           ", " +
+           named_text(Key::difference_gain_error_percent,
+                      correction->loopback->difference_gain_error_percent) +
            ", taken out of the correction\n";
   }
   out += "best separation: " + optional_text(correction->best_separation_db, "%.1f dB") + "\n";
@@ -150,8 +157,8 @@ std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
                   {"frequency_hz", json_number(m.tone_frequency_hz)},
                   {"driven", json_string(driven_name(tone.driven))},
                   {"separation_db", json_number(separation_db(tone))},
-                  {"difference_gain_error_percent", json_number(m.difference_gain_error_percent)},
-                  {"subcarrier_phase_deg", json_number(m.subcarrier_phase_deg)},
+                  json_figure(Key::difference_gain_error_percent, m.difference_gain_error_percent),
+                  json_figure(Key::subcarrier_phase_deg, m.subcarrier_phase_deg),
                   {"difference_turn_deg", json_number(m.difference_turn_deg)}});
   }
   array += tones.empty() ? "]" : "\n  ]";

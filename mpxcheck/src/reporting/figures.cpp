@@ -12,11 +12,9 @@ using Value = std::optional<double>;
 using MultiplexFill = Value (*)(const Analysis&, const MultiplexMeasurement&);
 using CalibrationFill = Value (*)(const Analysis&, const CalibrationMeasurement&);
 
-// One JSON key: its name and how a multiplex file and a calibration file fill it; a kind without
-// a fill gives null.
+// How a multiplex file and a calibration file fill one figure; a kind without a fill gives null.
 struct FigureKey {
   Key key;
-  std::string_view name;
   MultiplexFill multiplex = nullptr;
   CalibrationFill calibration = nullptr;
 };
@@ -42,83 +40,64 @@ using C = const CalibrationMeasurement&;
 
 constexpr FigureKey figure_keys[] = {
     // A calibration file has no composite signal: its 19 kHz tone is in pilot_channel.
-    {Key::composite_channel, "composite_channel", [](A, M m) { return channel_number(m.channel); }},
-    {Key::pilot_channel, "pilot_channel", nullptr,
-     [](A, C c) { return channel_number(c.pilot_channel); }},
-    {Key::subcarrier_channel, "subcarrier_channel", nullptr,
-     [](A, C c) { return channel_number(c.subcarrier_channel); }},
-    {Key::analysed_start_s, "analysed_start_s",
-     [](A a, M m) { return seconds_at(a, m.analysed.begin); },
+    {Key::composite_channel, [](A, M m) { return channel_number(m.channel); }},
+    {Key::pilot_channel, nullptr, [](A, C c) { return channel_number(c.pilot_channel); }},
+    {Key::subcarrier_channel, nullptr, [](A, C c) { return channel_number(c.subcarrier_channel); }},
+    {Key::analysed_start_s, [](A a, M m) { return seconds_at(a, m.analysed.begin); },
      [](A a, C c) { return seconds_at(a, c.analysed.begin); }},
-    {Key::analysed_end_s, "analysed_end_s", [](A a, M m) { return seconds_at(a, m.analysed.end); },
+    {Key::analysed_end_s, [](A a, M m) { return seconds_at(a, m.analysed.end); },
      [](A a, C c) { return seconds_at(a, c.analysed.end); }},
-    {Key::pilot_frequency_hz, "pilot_frequency_hz", [](A, M m) { return m.pilot_frequency_hz; },
+    {Key::pilot_frequency_hz, [](A, M m) { return m.pilot_frequency_hz; },
      [](A, C c) { return Value(c.pilot_frequency_hz); }},
-    {Key::pilot_level_percent, "pilot_level_percent", [](A, M m) { return percent(m.pilot_level); },
+    {Key::pilot_level_percent, [](A, M m) { return percent(m.pilot_level); },
      [](A, C c) { return percent(c.pilot_level); }},
     // Deviation figures judged against ITU-R BS.450 are in percent of 75 kHz, whatever full
     // scale stands for.
-    {Key::pilot_injection_percent, "pilot_injection_percent",
-     [](A a, M m) { return of_maximum_deviation(a, m.pilot_level); }},
-    {Key::tone_frequency_hz, "tone_frequency_hz", [](A, M m) { return m.tone_frequency_hz; }},
-    {Key::left_level_percent, "left_level_percent", [](A, M m) { return percent(m.left_level); }},
-    {Key::right_level_percent, "right_level_percent",
-     [](A, M m) { return percent(m.right_level); }},
-    {Key::sum_level_percent, "sum_level_percent", [](A, M m) { return percent(m.sum_level); }},
-    {Key::difference_level_percent, "difference_level_percent",
-     [](A, M m) { return percent(m.difference_level); }},
-    {Key::separation_left_to_right_db, "separation_left_to_right_db",
-     [](A, M m) { return m.separation_left_to_right_db; }},
-    {Key::separation_right_to_left_db, "separation_right_to_left_db",
-     [](A, M m) { return m.separation_right_to_left_db; }},
+    {Key::pilot_injection_percent, [](A a, M m) { return of_maximum_deviation(a, m.pilot_level); }},
+    {Key::tone_frequency_hz, [](A, M m) { return m.tone_frequency_hz; }},
+    {Key::left_level_percent, [](A, M m) { return percent(m.left_level); }},
+    {Key::right_level_percent, [](A, M m) { return percent(m.right_level); }},
+    {Key::sum_level_percent, [](A, M m) { return percent(m.sum_level); }},
+    {Key::difference_level_percent, [](A, M m) { return percent(m.difference_level); }},
+    {Key::separation_left_to_right_db, [](A, M m) { return m.separation_left_to_right_db; }},
+    {Key::separation_right_to_left_db, [](A, M m) { return m.separation_right_to_left_db; }},
     // A multiplex file's phase is known to within 180 degrees, a calibration file's fully.
-    {Key::subcarrier_phase_deg, "subcarrier_phase_deg",
-     [](A, M m) { return m.subcarrier_phase_deg; },
+    {Key::subcarrier_phase_deg, [](A, M m) { return m.subcarrier_phase_deg; },
      [](A, C c) { return Value(c.subcarrier_phase_deg); }},
-    {Key::difference_gain_error_percent, "difference_gain_error_percent",
-     [](A, M m) { return m.difference_gain_error_percent; }},
-    {Key::residual_38k_percent, "residual_38k_percent",
-     [](A, M m) { return percent(m.residual_38k_level); }},
-    {Key::composite_peak_percent, "composite_peak_percent",
-     [](A, M m) { return percent(m.composite_peak); }},
+    {Key::difference_gain_error_percent, [](A, M m) { return m.difference_gain_error_percent; }},
+    {Key::residual_38k_percent, [](A, M m) { return percent(m.residual_38k_level); }},
+    {Key::composite_peak_percent, [](A, M m) { return percent(m.composite_peak); }},
     // ITU-R BS.412 MPX power and deviation, for a multiplex file.
-    {Key::mpx_power_max_dbr, "mpx_power_max_dbr",
-     [](A a, M) { return Value(a.mpx_power->max_dbr); }},
-    {Key::mpx_power_max_start_s, "mpx_power_max_start_s",
-     [](A a, M) { return Value(a.mpx_power->max_start_s); }},
-    {Key::mpx_power_window_s, "mpx_power_window_s",
-     [](A a, M) { return Value(a.mpx_power->window_s); }},
-    {Key::peak_deviation_khz, "peak_deviation_khz",
-     [](A a, M) { return Value(a.mpx_power->peak_deviation_khz); }},
-    {Key::peak_deviation_percent, "peak_deviation_percent",
+    {Key::mpx_power_max_dbr, [](A a, M) { return Value(a.mpx_power->max_dbr); }},
+    {Key::mpx_power_max_start_s, [](A a, M) { return Value(a.mpx_power->max_start_s); }},
+    {Key::mpx_power_window_s, [](A a, M) { return Value(a.mpx_power->window_s); }},
+    {Key::peak_deviation_khz, [](A a, M) { return Value(a.mpx_power->peak_deviation_khz); }},
+    {Key::peak_deviation_percent,
      [](A a, M m) { return of_maximum_deviation(a, m.composite_peak); }},
-    {Key::overdeviation_percent_of_time, "overdeviation_percent_of_time",
+    {Key::overdeviation_percent_of_time,
      [](A a, M) { return Value(a.mpx_power->overdeviation_percent_of_time); }},
-    {Key::clipped_percent_of_time, "clipped_percent_of_time",
+    {Key::clipped_percent_of_time,
      [](A a, M) { return Value(a.mpx_power->clipped_percent_of_time); },
      [](A, C c) { return Value(c.clipped_percent_of_time); }},
-    {Key::subcarrier_frequency_hz, "subcarrier_frequency_hz", nullptr,
+    {Key::subcarrier_frequency_hz, nullptr,
      [](A, C c) { return Value(c.subcarrier_frequency_hz); }},
-    {Key::subcarrier_level_percent, "subcarrier_level_percent", nullptr,
-     [](A, C c) { return percent(c.subcarrier_level); }},
-    {Key::pilot_channel_peak_percent, "pilot_channel_peak_percent", nullptr,
+    {Key::subcarrier_level_percent, nullptr, [](A, C c) { return percent(c.subcarrier_level); }},
+    {Key::pilot_channel_peak_percent, nullptr,
      [](A, C c) { return percent(c.pilot_channel_peak); }},
-    {Key::subcarrier_channel_peak_percent, "subcarrier_channel_peak_percent", nullptr,
+    {Key::subcarrier_channel_peak_percent, nullptr,
      [](A, C c) { return percent(c.subcarrier_channel_peak); }},
 };
 
 constexpr bool every_key_once_in_order() {
-  if (std::size(figure_keys) != key_count) return false;
-  for (std::size_t i = 0; i < key_count; ++i) {
+  if (std::size(figure_keys) != file_key_count) return false;
+  for (std::size_t i = 0; i < file_key_count; ++i) {
     if (figure_keys[i].key != static_cast<Key>(i)) return false;
   }
   return true;
 }
-static_assert(every_key_once_in_order(), "figure_keys lists every Key once, in order");
+static_assert(every_key_once_in_order(), "figure_keys lists every file figure once, in order");
 
 }  // namespace
-
-std::string_view key_name(Key key) { return figure_keys[static_cast<std::size_t>(key)].name; }
 
 Figures figures_of(const Analysis& analysis) {
   Figures figures;

@@ -1,8 +1,10 @@
 #include "reporting/html_report.h"
 
 #include <cmath>
+#include <tuple>
 
 #include "analysis/dsp/broadcast.h"
+#include "reporting/figure_schema.h"
 #include "reporting/proof_plots.h"
 #include "reporting/svg_text.h"
 #include "text_format.h"
@@ -35,9 +37,10 @@ struct Marked {
   std::string mark = "none";
 };
 
-Marked marked(const std::optional<double>& value, const char* format, std::optional<bool> within) {
+// The figure in the page's format, marked when `within` says how it stands against a limit.
+Marked marked(Key key, const std::optional<double>& value, std::optional<bool> within = {}) {
   if (!value) return {"n/a", "none"};
-  Marked m{format_text(format, *value), "none"};
+  Marked m{format_text(figure(key).html_format, *value), "none"};
   if (within) m.mark = *within ? "pass" : "fail";
   return m;
 }
@@ -88,20 +91,23 @@ std::string proof_table(const ProofPage& page) {
       "<th>left THD+N</th><th>right THD+N</th><th>separation L&#8594;R</th>"
       "<th>separation R&#8594;L</th></tr>\n";
   for (const ProofPoint& p : proof.points) {
-    const auto thd = [&](const std::optional<double>& v) {
-      return marked(v, "%.5f %%", at_most(v, page.limits.max_thd_n_percent));
+    const auto thd = [&](Key key, const std::optional<double>& v) {
+      return marked(key, v, at_most(v, page.limits.max_thd_n_percent));
     };
-    const auto response = [&](const std::optional<double>& v) {
-      return marked(v, "%+.2f dB", within_tolerance(v, page.limits.response_tolerance_db));
+    const auto response = [&](Key key, const std::optional<double>& v) {
+      return marked(key, v, within_tolerance(v, page.limits.response_tolerance_db));
     };
-    const auto separation = [&](const std::optional<double>& v) {
-      return marked(v, "%.1f dB", at_least(v, page.min_separation_db));
+    const auto separation = [&](Key key, const std::optional<double>& v) {
+      return marked(key, v, at_least(v, page.min_separation_db));
     };
-    html += "<tr><td>" + format_text("%.0f Hz", p.frequency_hz) + "</td>" +
-            cell(response(p.left_response_db)) + cell(response(p.right_response_db)) +
-            cell(thd(p.left_thd_n_percent)) + cell(thd(p.right_thd_n_percent)) +
-            cell(separation(p.left_to_right_separation_db)) +
-            cell(separation(p.right_to_left_separation_db)) + "</tr>\n";
+    html += "<tr><td>" + format_text(figure(Key::frequency_hz).html_format, p.frequency_hz) +
+            "</td>" + cell(response(Key::left_response_db, p.left_response_db)) +
+            cell(response(Key::right_response_db, p.right_response_db)) +
+            cell(thd(Key::left_thd_n_percent, p.left_thd_n_percent)) +
+            cell(thd(Key::right_thd_n_percent, p.right_thd_n_percent)) +
+            cell(separation(Key::left_to_right_separation_db, p.left_to_right_separation_db)) +
+            cell(separation(Key::right_to_left_separation_db, p.right_to_left_separation_db)) +
+            "</tr>\n";
   }
   return html + "</table>\n";
 }
@@ -177,25 +183,30 @@ std::string figures_table(const ProofPage& page) {
     const double v = std::round(*p.pilot_injection_percent * 1000.0) / 1000.0;
     return v >= pilot_level_min_percent && v <= pilot_level_max_percent;
   };
-  const auto row = [](const char* what, const Marked& m) {
-    return "<tr><td class=\"text\">" + std::string(what) + "</td>" + cell(m) + "</tr>\n";
+  // A row named by the figure's label; `note` follows the label.
+  const auto row = [](Key key, const Marked& m, const std::string& note = "") {
+    return "<tr><td class=\"text\">" + std::string(figure(key).label) + note + "</td>" + cell(m) +
+           "</tr>\n";
   };
   std::string html = "<section><h2>Crosstalk, subcarrier and pilot</h2><table>\n";
-  html += row("crosstalk main into sub (Mono)",
-              marked(p.crosstalk_main_to_sub_db, "%.1f dB",
-                     at_least(p.crosstalk_main_to_sub_db, page.limits.min_crosstalk_db)));
-  html += row("crosstalk sub into main (Antiphase)",
-              marked(p.crosstalk_sub_to_main_db, "%.1f dB",
-                     at_least(p.crosstalk_sub_to_main_db, page.limits.min_crosstalk_db)));
-  html += row("38 kHz suppression below 100 %", marked(p.subcarrier_suppression_db, "%.1f dB", {}));
-  html += row("38 kHz residue", marked(p.subcarrier_residue_percent, "%.4f %%",
-                                       p.subcarrier_residue_percent
-                                           ? std::optional<bool>(*p.subcarrier_residue_percent <
-                                                                 subcarrier_residue_max_percent)
-                                           : std::nullopt));
-  html += row("pilot frequency", marked(p.pilot_frequency_hz, "%.3f Hz", pilot_ok()));
-  html += row("pilot injection", marked(p.pilot_injection_percent, "%.3f %%", injection_ok()));
-  html += row("subcarrier phase", marked(p.subcarrier_phase_deg, "%.3f deg", {}));
+  for (const auto& [key, value, stretch] :
+       {std::tuple{Key::crosstalk_main_to_sub_db, p.crosstalk_main_to_sub_db, " (Mono)"},
+        std::tuple{Key::crosstalk_sub_to_main_db, p.crosstalk_sub_to_main_db, " (Antiphase)"}}) {
+    html += row(key, marked(key, value, at_least(value, page.limits.min_crosstalk_db)), stretch);
+  }
+  html += "<tr><td class=\"text\">38 kHz suppression below 100 %</td>" +
+          cell(marked(Key::subcarrier_suppression_db, p.subcarrier_suppression_db)) + "</tr>\n";
+  html +=
+      row(Key::subcarrier_residue_percent,
+          marked(Key::subcarrier_residue_percent, p.subcarrier_residue_percent,
+                 p.subcarrier_residue_percent ? std::optional<bool>(*p.subcarrier_residue_percent <
+                                                                    subcarrier_residue_max_percent)
+                                              : std::nullopt));
+  html += row(Key::pilot_frequency_hz,
+              marked(Key::pilot_frequency_hz, p.pilot_frequency_hz, pilot_ok()));
+  html += row(Key::pilot_injection_percent,
+              marked(Key::pilot_injection_percent, p.pilot_injection_percent, injection_ok()));
+  html += row(Key::subcarrier_phase_deg, marked(Key::subcarrier_phase_deg, p.subcarrier_phase_deg));
   html += "</table></section>\n<section><h2>Noise</h2>\n";
   if (!p.noise) {
     return html +
@@ -204,19 +215,24 @@ std::string figures_table(const ProofPage& page) {
            "silence.</p></section>\n";
   }
   const ProofNoise& n = *p.noise;
-  html += "<p>From " + escaped(n.file) + format_text(" at %.3f s", n.start_s) +
-          format_text(", de-emphasis %.0f &#181;s, audio band 20 Hz to 15 kHz; ", p.deemphasis_us) +
+  html += "<p>From " + escaped(n.file) + " at " +
+          format_text(figure(Key::start_s).html_format, n.start_s) + ", de-emphasis " +
+          format_text(figure(Key::deemphasis_us).html_format, p.deemphasis_us) +
+          ", audio band 20 Hz to 15 kHz; " +
           "S/N of a 100 % sine, as RMS, against the noise RMS.</p>\n<table><tr><th></th>"
           "<th>left</th><th>right</th><th>mono</th></tr>\n";
-  const auto snr = [&](double v) {
-    return marked(v, "%.1f dB", at_least(v, page.limits.min_snr_db));
+  // The unweighted left and right S/N are judged against --min-snr.
+  const auto snr = [&](Key key, double v) {
+    return marked(key, v, at_least(v, page.limits.min_snr_db));
   };
-  html += "<tr><td class=\"text\">S/N unweighted</td>" + cell(snr(n.left_snr_db)) +
-          cell(snr(n.right_snr_db)) + cell(marked(n.mono_snr_db, "%.1f dB", {})) + "</tr>\n";
+  html += "<tr><td class=\"text\">S/N unweighted</td>" +
+          cell(snr(Key::left_snr_db, n.left_snr_db)) +
+          cell(snr(Key::right_snr_db, n.right_snr_db)) +
+          cell(marked(Key::mono_snr_db, n.mono_snr_db)) + "</tr>\n";
   html += "<tr><td class=\"text\">S/N A-weighted (IEC 61672)</td>" +
-          cell(marked(n.left_snr_a_db, "%.1f dB", {})) +
-          cell(marked(n.right_snr_a_db, "%.1f dB", {})) +
-          cell(marked(n.mono_snr_a_db, "%.1f dB", {})) + "</tr>\n";
+          cell(marked(Key::left_snr_a_db, n.left_snr_a_db)) +
+          cell(marked(Key::right_snr_a_db, n.right_snr_a_db)) +
+          cell(marked(Key::mono_snr_a_db, n.mono_snr_a_db)) + "</tr>\n";
   return html + "</table></section>\n";
 }
 
@@ -256,7 +272,7 @@ std::string render_proof_html(const ProofPage& page) {
     html += "</ul>\n";
   }
   html += "<section><h2>At each frequency</h2><p>Responses relative to " +
-          format_text("%.0f Hz", page.proof->reference_hz) +
+          format_text(figure(Key::reference_hz).html_format, page.proof->reference_hz) +
           "; THD+N of the driven channel in the audio band, the tone's line (\u00b15 Hz) "
           "left out.</p>\n" +
           proof_table(page) + "<p>" + escaped(limits_line(page)) + "</p></section>\n";

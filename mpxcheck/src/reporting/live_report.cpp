@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "analysis/dsp/broadcast.h"
+#include "reporting/figure_schema.h"
 #include "reporting/json_writer.h"
 #include "reporting/report.h"
 #include "text_format.h"
@@ -18,9 +19,12 @@ double injection_percent(double level, const LiveLineContext& context) {
   return level * 100.0 * context.full_deviation_khz / maximum_deviation_khz;
 }
 
+// A figure in the format of the second's line.
+std::string live_text(Key key, double value) { return format_text(figure(key).live_format, value); }
+
 // A power in dBr; digital silence has none (-inf), as in a file's report: n/a.
-std::string power_text(double dbr) {
-  return std::isfinite(dbr) ? format_text("%+.2f dBr", dbr) : std::string("n/a");
+std::string power_text(Key key, double dbr) {
+  return std::isfinite(dbr) ? live_text(key, dbr) : std::string("n/a");
 }
 
 std::string end_text(LiveEnd end) {
@@ -39,20 +43,24 @@ std::string end_text(LiveEnd end) {
 // 75.000 s: pilot 19000.00 Hz 9.00 %, peak 71.14 kHz, MPX power +4.65 dBr (last 60 s), highest
 // +4.70 dBr (from 3 s), overdeviation 0.000 %
 std::string live_second_text(const LiveSecond& second, const LiveLineContext& context) {
-  std::string out = format_text("%.3f s: ", second.end_s);
+  std::string out = live_text(Key::time_s, second.end_s) + ": ";
   out += second.pilot_frequency_hz
-             ? format_text("pilot %.2f Hz %.2f %%", *second.pilot_frequency_hz,
-                           injection_percent(second.pilot_level.value_or(0), context))
+             ? "pilot " + live_text(Key::pilot_frequency_hz, *second.pilot_frequency_hz) + " " +
+                   live_text(Key::pilot_injection_percent,
+                             injection_percent(second.pilot_level.value_or(0), context))
              : std::string("pilot none");
-  out += format_text(", peak %.2f kHz, MPX power ", second.peak_deviation_khz) +
-         power_text(second.mpx_power_dbr);
+  out += ", peak " + live_text(Key::peak_deviation_khz, second.peak_deviation_khz) + ", " +
+         std::string(figure(Key::mpx_power_dbr).label) + " " +
+         power_text(Key::mpx_power_dbr, second.mpx_power_dbr);
   const bool full_window = second.mpx_power_window_s >= mpx_power_window_s;
-  out += full_window ? format_text(" (last %.0f s), highest ", mpx_power_window_s) +
-                           power_text(second.mpx_power_max_dbr) +
-                           format_text(" (from %.0f s)", second.mpx_power_max_start_s)
-                     : format_text(" (whole %.3f s), highest ", second.mpx_power_window_s) +
-                           power_text(second.mpx_power_max_dbr);
-  out += format_text(", overdeviation %.3f %%", second.overdeviation_percent_of_time);
+  const std::string highest = power_text(Key::mpx_power_max_dbr, second.mpx_power_max_dbr);
+  out += full_window
+             ? format_text(" (last %.0f s), highest ", mpx_power_window_s) + highest + " (from " +
+                   live_text(Key::mpx_power_max_start_s, second.mpx_power_max_start_s) + ")"
+             : " (whole " + live_text(Key::mpx_power_window_s, second.mpx_power_window_s) +
+                   "), highest " + highest;
+  out += ", " + std::string(figure(Key::overdeviation_percent_of_time).label) + " " +
+         live_text(Key::overdeviation_percent_of_time, second.overdeviation_percent_of_time);
   if (second.above_power_limit) {
     out += format_text(", above the limit of %+.2f dBr", context.power_limit_dbr.value_or(0));
   }
@@ -63,21 +71,22 @@ std::string live_second_json(const LiveSecond& second, const LiveLineContext& co
   const std::optional<double> injection =
       second.pilot_level ? std::optional(injection_percent(*second.pilot_level, context))
                          : std::nullopt;
-  const std::vector<JsonMember> members = {
-      {"kind", json_string("second")},
-      {"time_s", json_number(second.end_s)},
-      {"length_s", json_number(second.length_s)},
-      {"pilot_frequency_hz", json_number(second.pilot_frequency_hz)},
-      {"pilot_injection_percent", json_number(injection)},
-      {"peak_deviation_khz", json_number(second.peak_deviation_khz)},
-      {"mpx_power_dbr", json_number(second.mpx_power_dbr)},
-      {"mpx_power_window_s", json_number(second.mpx_power_window_s)},
-      {"mpx_power_max_dbr", json_number(second.mpx_power_max_dbr)},
-      {"mpx_power_max_start_s", json_number(second.mpx_power_max_start_s)},
-      {"overdeviation_percent_of_time", json_number(second.overdeviation_percent_of_time)},
+  std::vector<JsonMember> members = {{"kind", json_string("second")}};
+  add_json_figures(members,
+                   {{Key::time_s, second.end_s},
+                    {Key::length_s, second.length_s},
+                    {Key::pilot_frequency_hz, second.pilot_frequency_hz},
+                    {Key::pilot_injection_percent, injection},
+                    {Key::peak_deviation_khz, second.peak_deviation_khz},
+                    {Key::mpx_power_dbr, second.mpx_power_dbr},
+                    {Key::mpx_power_window_s, second.mpx_power_window_s},
+                    {Key::mpx_power_max_dbr, second.mpx_power_max_dbr},
+                    {Key::mpx_power_max_start_s, second.mpx_power_max_start_s},
+                    {Key::overdeviation_percent_of_time, second.overdeviation_percent_of_time}});
+  members.push_back(
       {"above_power_limit", context.power_limit_dbr
                                 ? std::string(second.above_power_limit ? "true" : "false")
-                                : std::string("null")}};
+                                : std::string("null")});
   return json_inline_object(members) + "\n";
 }
 

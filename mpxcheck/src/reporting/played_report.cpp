@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "reporting/alignment_report.h"
+#include "reporting/figure_schema.h"
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 
@@ -72,11 +73,11 @@ std::vector<JsonMember> played_json(const AlignmentOutcome& outcome) {
   std::string loopback = "null";
   if (outcome.correction && outcome.correction->loopback) {
     const Correction& c = *outcome.correction;
-    loopback =
-        json_inline_object({{"file", json_string(c.loopback_file)},
-                            {"subcarrier_phase_deg", json_number(c.loopback->subcarrier_phase_deg)},
-                            {"difference_gain_error_percent",
-                             json_number(c.loopback->difference_gain_error_percent)}});
+    loopback = json_inline_object(
+        {{"file", json_string(c.loopback_file)},
+         json_figure(Key::subcarrier_phase_deg, c.loopback->subcarrier_phase_deg),
+         json_figure(Key::difference_gain_error_percent,
+                     c.loopback->difference_gain_error_percent)});
   }
   std::string played = "[";
   for (std::size_t i = 0; i < outcome.tones.size(); ++i) {

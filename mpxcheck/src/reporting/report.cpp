@@ -23,23 +23,34 @@ std::string line(const std::string& name, const std::string& value) {
 }
 
 // "9.000 %, -20.92 dBFS" from a level in percent of full scale.
-std::string level_text(double percent) {
+std::string level_text(Key key, double percent) {
   const double dbfs = std::max(lowest_dbfs, 20.0 * std::log10(std::max(percent / 100.0, 1e-300)));
-  return format_text("%.3f %%, %.2f dBFS", percent, dbfs);
+  return format_text(figure(key).file_format, percent) + format_text(", %.2f dBFS", dbfs);
 }
 
-// One report line per figure, read from the same Figures the JSON is written from.
+// A figure alone, in the format of the file's report.
+std::string figure_text(Key key, double value) {
+  return format_text(figure(key).file_format, value);
+}
+
+// One report line per figure, read from the same Figures the JSON is written from; a figure's
+// line is named and formatted as the schema says.
 struct Lines {
   const Figures& figures;
   std::string text;
 
   double operator[](Key key) const { return figures[key].value_or(0.0); }
-  void add(const std::string& name, const std::string& value) { text += line(name, value); }
-  void add(const std::string& name, Key key, const char* format) {
-    const std::optional<double> value = figures[key];
-    add(name, value ? format_text(format, *value) : "n/a");
+  void add(std::string_view name, const std::string& value) {
+    text += line(std::string(name), value);
   }
-  void add_level(const std::string& name, Key key) { add(name, level_text((*this)[key])); }
+  void add(Key key) {
+    const std::optional<double> value = figures[key];
+    if (figure(key).level) {
+      add(figure(key).label, level_text(key, value.value_or(0.0)));
+    } else {
+      add(figure(key).label, value ? figure_text(key, *value) : "n/a");
+    }
+  }
 };
 
 std::string header_lines(const Analysis& a) {
@@ -62,63 +73,68 @@ std::string verdict_line(const Verdict& verdict) {
 }
 
 void analysed_line(Lines& out) {
-  out.add("analysed",
-          format_text("%.3f s to %.3f s", out[Key::analysed_start_s], out[Key::analysed_end_s]));
+  out.add(figure(Key::analysed_start_s).label,
+          figure_text(Key::analysed_start_s, out[Key::analysed_start_s]) + " to " +
+              figure_text(Key::analysed_end_s, out[Key::analysed_end_s]));
 }
 
 // Whether the recorder clipped, and for how much of the time.
 void clipping_line(Lines& out) {
   const double clipped = out[Key::clipped_percent_of_time];
-  out.add("clipping", clipped > 0
-                          ? format_text("the recording clipped: %.3g %% of the time at full scale "
-                                        "(%d or more samples in a row at the format's largest or "
-                                        "smallest code)",
-                                        clipped, static_cast<int>(clip_run_samples))
-                          : std::string("none"));
+  out.add(figure(Key::clipped_percent_of_time).label,
+          clipped > 0
+              ? "the recording clipped: " + figure_text(Key::clipped_percent_of_time, clipped) +
+                    format_text(" of the time at full scale (%d or more samples in a row "
+                                "at the format's largest or smallest code)",
+                                static_cast<int>(clip_run_samples))
+              : std::string("none"));
 }
 
 // `analysis.part`: --start or --end named the part measured, which then stands for the whole file.
 std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
   const bool part = analysis.part.has_value();
   Lines out{figures, ""};
-  out.add("composite channel", format_text("%.0f", out[Key::composite_channel]));
+  out.add(Key::composite_channel);
   analysed_line(out);
   if (figures[Key::pilot_frequency_hz]) {
-    out.add("pilot frequency", Key::pilot_frequency_hz, "%.3f Hz");
-    out.add_level("pilot level", Key::pilot_level_percent);
-    out.add("pilot injection",
-            format_text("%.3f %% of %.0f kHz (%.2f kHz)", out[Key::pilot_injection_percent],
-                        maximum_deviation_khz,
-                        out[Key::pilot_injection_percent] * maximum_deviation_khz / 100.0));
+    out.add(Key::pilot_frequency_hz);
+    out.add(Key::pilot_level_percent);
+    const double injection = out[Key::pilot_injection_percent];
+    out.add(figure(Key::pilot_injection_percent).label,
+            figure_text(Key::pilot_injection_percent, injection) +
+                format_text(" of %.0f kHz (%.2f kHz)", maximum_deviation_khz,
+                            injection * maximum_deviation_khz / 100.0));
   } else {
     out.add("pilot", "none found (no 19 kHz pilot: power and deviation measured, nothing decoded)");
   }
   if (figures[Key::tone_frequency_hz]) {
-    const std::string frequency = format_text("%.3f Hz", out[Key::tone_frequency_hz]);
-    out.add("tone frequency", frequency);
-    out.add("left", frequency + ", " + level_text(out[Key::left_level_percent]));
-    out.add("right", frequency + ", " + level_text(out[Key::right_level_percent]));
-    out.add_level("sum level", Key::sum_level_percent);
-    out.add_level("difference level", Key::difference_level_percent);
+    const std::string frequency = figure_text(Key::tone_frequency_hz, out[Key::tone_frequency_hz]);
+    out.add(Key::tone_frequency_hz);
+    for (const Key side : {Key::left_level_percent, Key::right_level_percent}) {
+      out.add(figure(side).label, frequency + ", " + level_text(side, out[side]));
+    }
+    out.add(Key::sum_level_percent);
+    out.add(Key::difference_level_percent);
   } else if (analysis.multiplex && analysis.multiplex->no_steady_tone) {
     out.add("tone", "none (no steady tone: programme or noise; tone figures left empty)");
   } else {
     out.add("tone", "none found");
   }
-  out.add("separation left to right", Key::separation_left_to_right_db, "%.1f dB");
-  out.add("separation right to left", Key::separation_right_to_left_db, "%.1f dB");
-  out.add("subcarrier phase", Key::subcarrier_phase_deg, "%.3f deg");
-  out.add("difference gain error", Key::difference_gain_error_percent, "%+.3f %%");
-  if (figures[Key::residual_38k_percent]) {
-    out.add_level("residual 38 kHz carrier", Key::residual_38k_percent);
-  } else {
-    out.add("residual 38 kHz carrier", "n/a");
+  for (const Key key : {Key::separation_left_to_right_db, Key::separation_right_to_left_db,
+                        Key::subcarrier_phase_deg, Key::difference_gain_error_percent}) {
+    out.add(key);
   }
-  out.add_level("composite peak", Key::composite_peak_percent);
+  if (figures[Key::residual_38k_percent]) {
+    out.add(Key::residual_38k_percent);
+  } else {
+    out.add(figure(Key::residual_38k_percent).label, "n/a");
+  }
+  out.add(Key::composite_peak_percent);
   const double window_s = out[Key::mpx_power_window_s];
   const std::optional<double> power_dbr = figures[Key::mpx_power_max_dbr];
-  out.add("MPX power",
-          (power_dbr ? format_text("%+.2f dBr", *power_dbr) : "n/a (beyond what can be computed)") +
+  out.add(figure(Key::mpx_power_max_dbr).label,
+          (power_dbr ? figure_text(Key::mpx_power_max_dbr, *power_dbr)
+                     : "n/a (beyond what can be computed)") +
               (window_s < mpx_power_window_s
                    ? format_text(" (whole %s, %.3f s: shorter than %.0f s)", part ? "part" : "file",
                                  window_s, mpx_power_window_s)
@@ -126,30 +142,31 @@ std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
                                  out[Key::mpx_power_max_start_s])));
   const double clipped = out[Key::clipped_percent_of_time];
   // Deviation in kHz and in percent of 75 kHz, the maximum of ITU-R BS.450.
-  out.add("peak deviation",
-          format_text("%.2f kHz, %.3f %% of %.0f kHz (full scale = %.2f kHz)",
-                      out[Key::peak_deviation_khz], out[Key::peak_deviation_percent],
-                      maximum_deviation_khz, analysis.full_deviation_khz) +
+  out.add(figure(Key::peak_deviation_khz).label,
+          figure_text(Key::peak_deviation_khz, out[Key::peak_deviation_khz]) + ", " +
+              figure_text(Key::peak_deviation_percent, out[Key::peak_deviation_percent]) +
+              format_text(" of %.0f kHz (full scale = %.2f kHz)", maximum_deviation_khz,
+                          analysis.full_deviation_khz) +
               (clipped > 0 ? " or more: the recording clipped" : ""));
-  out.add("overdeviation",
-          format_text("%.3f %% of the time above %.2f kHz", out[Key::overdeviation_percent_of_time],
-                      maximum_deviation_khz));
+  out.add(figure(Key::overdeviation_percent_of_time).label,
+          figure_text(Key::overdeviation_percent_of_time, out[Key::overdeviation_percent_of_time]) +
+              format_text(" of the time above %.2f kHz", maximum_deviation_khz));
   clipping_line(out);
   return out.text;
 }
 
 std::string calibration_text(const Figures& figures) {
   Lines out{figures, ""};
-  out.add("calibration file", format_text("38 kHz in channel %.0f, 19 kHz in channel %.0f",
-                                          out[Key::subcarrier_channel], out[Key::pilot_channel]));
+  out.add(figure(Key::pilot_channel).label,
+          format_text("38 kHz in channel %.0f, 19 kHz in channel %.0f",
+                      out[Key::subcarrier_channel], out[Key::pilot_channel]));
   analysed_line(out);
-  out.add("pilot frequency", Key::pilot_frequency_hz, "%.3f Hz");
-  out.add_level("pilot level", Key::pilot_level_percent);
-  out.add("subcarrier frequency", Key::subcarrier_frequency_hz, "%.3f Hz");
-  out.add_level("subcarrier level", Key::subcarrier_level_percent);
-  out.add("subcarrier phase", Key::subcarrier_phase_deg, "%.3f deg");
-  out.add_level("19 kHz channel peak", Key::pilot_channel_peak_percent);
-  out.add_level("38 kHz channel peak", Key::subcarrier_channel_peak_percent);
+  for (const Key key :
+       {Key::pilot_frequency_hz, Key::pilot_level_percent, Key::subcarrier_frequency_hz,
+        Key::subcarrier_level_percent, Key::subcarrier_phase_deg, Key::pilot_channel_peak_percent,
+        Key::subcarrier_channel_peak_percent}) {
+    out.add(key);
+  }
   clipping_line(out);
   return out.text;
 }
@@ -180,9 +197,10 @@ std::vector<JsonMember> json_members(const Analysis& analysis,
       // The part measured: the whole file unless --start or --end named one.
       {"part_start_s", json_number(analysis.part ? analysis.part->start_s : 0.0)},
       {"part_end_s", json_number(analysis.part ? analysis.part->end_s : analysis.duration_s)}};
-  for (std::size_t i = 0; i < key_count; ++i) {
-    const Key key = static_cast<Key>(i);
-    members.push_back({std::string(key_name(key)), json_number(figures[key])});
+  for (const FigureDefinition& definition : figure_schema()) {
+    if (definition.json & in_file_json) {
+      members.push_back({std::string(definition.json_key), json_number(figures[definition.key])});
+    }
   }
   // A live stream's series is not kept (its per-second lines carry it): null.
   const bool series = analysis.mpx_power && !analysis.mpx_power->series_dbr.empty();
