@@ -12,7 +12,7 @@
 #include <regex>
 #include <sstream>
 
-#include "reporting/svg_plot.h"
+#include "reporting/spectrum_plot.h"
 #include "test_support.h"
 
 namespace mpxcheck {

@@ -10,7 +10,7 @@
 #include "reporting/power_plot.h"
 #include "reporting/replace_file.h"
 #include "reporting/report.h"
-#include "reporting/svg_plot.h"
+#include "reporting/spectrum_plot.h"
 
 namespace mpxcheck {
 

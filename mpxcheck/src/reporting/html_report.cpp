@@ -112,66 +112,6 @@ std::string proof_table(const ProofPage& page) {
   return html + "</table>\n";
 }
 
-std::vector<ChartSeries> two_sides(const Proof& proof, std::optional<double> ProofPoint::*left,
-                                   std::optional<double> ProofPoint::*right, bool as_db_of_percent,
-                                   const char* left_label, const char* right_label) {
-  ChartSeries l{left_label, "#1f5fbf", "", {}};
-  ChartSeries r{right_label, "#c05000", "6 3", {}};
-  const auto value = [as_db_of_percent](double v) {
-    return as_db_of_percent ? 20 * std::log10(std::max(v / 100, 1e-12)) : v;
-  };
-  for (const ProofPoint& p : proof.points) {
-    if (p.*left) l.points.push_back({p.frequency_hz, value(*(p.*left))});
-    if (p.*right) r.points.push_back({p.frequency_hz, value(*(p.*right))});
-  }
-  return {l, r};
-}
-
-std::string plots(const ProofPage& page) {
-  const Proof& proof = *page.proof;
-  FrequencyChart response{
-      "Frequency response against " + format_text("%.0f Hz", proof.reference_hz),
-      "dB",
-      two_sides(proof, &ProofPoint::left_response_db, &ProofPoint::right_response_db, false, "left",
-                "right"),
-      {}};
-  if (page.limits.response_tolerance_db) {
-    const double t = *page.limits.response_tolerance_db;
-    response.limits = {{t, format_text("+%g dB", t)}, {-t, format_text("-%g dB", t)}};
-  }
-  FrequencyChart thd{"THD+N (dB of the whole band)",
-                     "dB",
-                     two_sides(proof, &ProofPoint::left_thd_n_percent,
-                               &ProofPoint::right_thd_n_percent, true, "left", "right"),
-                     {}};
-  if (page.limits.max_thd_n_percent) {
-    const double limit_db = 20 * std::log10(std::max(*page.limits.max_thd_n_percent / 100, 1e-12));
-    thd.limits = {{limit_db, format_text("%g %%", *page.limits.max_thd_n_percent)}};
-  }
-  FrequencyChart separation{
-      "Stereo separation",
-      "dB",
-      two_sides(proof, &ProofPoint::left_to_right_separation_db,
-                &ProofPoint::right_to_left_separation_db, false, "left to right", "right to left"),
-      {}};
-  if (page.min_separation_db) {
-    separation.limits = {{*page.min_separation_db, format_text("%g dB", *page.min_separation_db)}};
-  }
-  std::string html = "<h2>Against frequency</h2>\n";
-  for (const FrequencyChart* chart : {&response, &thd, &separation}) {
-    html += "<figure>" + frequency_chart_svg(*chart) + "</figure>\n";
-  }
-  if (!page.reference_spectrum.amplitude.empty()) {
-    html += "<figure>" +
-            tone_spectrum_svg("Decoded reference tone, " +
-                                  format_text("%.1f Hz", page.reference_tone_hz) +
-                                  " (Hann window, averaged)",
-                              page.reference_spectrum, page.reference_tone_hz) +
-            "</figure>\n";
-  }
-  return html;
-}
-
 std::string figures_table(const ProofPage& page) {
   const Proof& p = *page.proof;
   const auto pilot_ok = [&]() -> std::optional<bool> {
@@ -277,7 +217,8 @@ std::string render_proof_html(const ProofPage& page) {
           "left out.</p>\n" +
           proof_table(page) + "<p>" + escaped(limits_line(page)) + "</p></section>\n";
   html += figures_table(page);
-  html += plots(page);
+  html += proof_charts_html(*page.proof, page.limits, page.min_separation_db,
+                            page.reference_spectrum, page.reference_tone_hz);
   html +=
       "<section><h2>Correction</h2><pre>" + escaped(page.correction_text) + "</pre></section>\n";
   html += files_section(page);

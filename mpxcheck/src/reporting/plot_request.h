@@ -2,7 +2,7 @@
 #pragma once
 
 #include "analysis/analyse_file.h"
-#include "reporting/svg_plot.h"
+#include "reporting/spectrum_plot.h"
 
 namespace mpxcheck {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reporting/chart_kit.h"
 #include "reporting/svg_text.h"
 #include "text_format.h"
 
@@ -20,16 +21,6 @@ constexpr double deviation_top_px = 370;
 constexpr double deviation_bottom_px = 590;
 constexpr int grid_lines = 8;  // about this many grid steps per axis
 
-// A grid step of 1, 2 or 5 times a power of ten giving about grid_lines steps over `span`.
-double grid_step(double span) {
-  const double rough = std::max(span, 1e-9) / grid_lines;
-  const double decade = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double factor : {1.0, 2.0, 5.0}) {
-    if (factor * decade >= rough) return factor * decade;
-  }
-  return 10.0 * decade;
-}
-
 // One panel: its frame in pixels and the value range it shows.
 struct Panel {
   double top_px = 0;
@@ -38,60 +29,43 @@ struct Panel {
   double y_low = 0;
   double y_high = 1;
 
-  double x(double seconds) const { return left_px + (right_px - left_px) * seconds / x_max; }
+  double x(double seconds) const {
+    return ChartScale{0, x_max, left_px, right_px, false}.px(seconds);
+  }
   double y(double value) const {
-    const double clamped = std::clamp(value, y_low, y_high);
-    return bottom_px - (bottom_px - top_px) * (clamped - y_low) / (y_high - y_low);
+    return ChartScale{y_low, y_high, bottom_px, top_px, true}.px(value);
   }
 };
 
 std::string text(double x, double y, const std::string& anchor, const std::string& content,
-                 const std::string& fill = "#333", int size_px = 12,
-                 const std::string& transform = "") {
-  return "<text x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) + "\" text-anchor=\"" + anchor +
-         "\" font-family=\"sans-serif\" font-size=\"" + std::to_string(size_px) + "\" fill=\"" +
-         fill + "\"" + (transform.empty() ? "" : " transform=\"" + transform + "\"") + ">" +
-         svg_escaped(content) + "</text>\n";
+                 const std::string& fill = "#333", int size_px = 12) {
+  return svg_label(x, y, anchor, content, svg_font(size_px, fill)) + "\n";
 }
 
+// The panel's axes; time is named once below both.
 std::string frame(const Panel& p, const std::string& y_label, const std::string& y_unit) {
-  std::string out = "<g stroke=\"#d0d0d0\" stroke-width=\"1\">\n";
-  const double x_step = grid_step(p.x_max);
+  ChartAxes axes;
+  axes.box = {left_px, right_px, p.top_px, p.bottom_px};
+  axes.y_title = y_label + " (" + y_unit + ")";
+  axes.font_on_each_label = true;
+  const double x_step = nice_grid_step(p.x_max, grid_lines);
   for (double s = 0; s <= p.x_max + 1e-9; s += x_step) {
-    out += "<line x1=\"" + svg_number(p.x(s)) + "\" y1=\"" + svg_number(p.top_px) + "\" x2=\"" +
-           svg_number(p.x(s)) + "\" y2=\"" + svg_number(p.bottom_px) + "\"/>\n";
+    axes.x_ticks.push_back({p.x(s), format_text("%g", s), ""});
   }
-  const double y_step = grid_step(p.y_high - p.y_low);
-  const double first = std::ceil(p.y_low / y_step) * y_step;
-  for (double v = first; v <= p.y_high + 1e-9; v += y_step) {
-    out += "<line x1=\"" + svg_number(left_px) + "\" y1=\"" + svg_number(p.y(v)) + "\" x2=\"" +
-           svg_number(right_px) + "\" y2=\"" + svg_number(p.y(v)) + "\"/>\n";
+  const double y_step = nice_grid_step(p.y_high - p.y_low, grid_lines);
+  for (double v = std::ceil(p.y_low / y_step) * y_step; v <= p.y_high + 1e-9; v += y_step) {
+    axes.y_ticks.push_back({p.y(v), format_text("%g", std::abs(v) < 1e-9 ? 0.0 : v), ""});
   }
-  out += "</g>\n";
-  for (double s = 0; s <= p.x_max + 1e-9; s += x_step) {
-    out += text(p.x(s), p.bottom_px + 16, "middle", format_text("%g", s));
-  }
-  for (double v = first; v <= p.y_high + 1e-9; v += y_step) {
-    out += text(left_px - 6, p.y(v) + 4, "end", format_text("%g", std::abs(v) < 1e-9 ? 0.0 : v));
-  }
-  out += text(18, 0.5 * (p.top_px + p.bottom_px), "middle", y_label + " (" + y_unit + ")", "#333",
-              12, "rotate(-90 18 " + svg_number(0.5 * (p.top_px + p.bottom_px)) + ")");
-  out += "<rect x=\"" + svg_number(left_px) + "\" y=\"" + svg_number(p.top_px) + "\" width=\"" +
-         svg_number(right_px - left_px) + "\" height=\"" + svg_number(p.bottom_px - p.top_px) +
-         "\" fill=\"none\" stroke=\"#333\"/>\n";
-  return out;
+  return chart_axes_svg(axes);
 }
 
 std::string polyline(const std::string& css_class, const std::string& colour,
                      const std::string& points, const std::string& dashes = "") {
-  return "<polyline class=\"" + css_class + "\" fill=\"none\" stroke=\"" + colour +
-         "\" stroke-width=\"1.5\"" +
-         (dashes.empty() ? "" : " stroke-dasharray=\"" + dashes + "\"") + " points=\"" + points +
-         "\"/>\n";
+  return svg_polyline({css_class, colour, 1.5, dashes}, points) + "\n";
 }
 
 std::string point(const Panel& p, double seconds, double value) {
-  return svg_number(p.x(seconds)) + "," + svg_number(p.y(value)) + " ";
+  return svg_xy(p.x(seconds), p.y(value)) + " ";
 }
 
 // A horizontal line across the panel at `value`, labelled at its right end.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reporting/chart_kit.h"
 #include "reporting/svg_text.h"
 #include "text_format.h"
 
@@ -20,25 +21,20 @@ constexpr double bottom = 256;
 constexpr double lowest_hz = 20;
 constexpr double highest_hz = 20000;
 constexpr double spectrum_floor_dbfs = -180;
+constexpr ChartBox box{left, right, top, bottom};
+constexpr const char* grid_stroke = " stroke=\"#ddd\"";
 
 std::string start(const std::string& title) {
   return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + svg_number(width) + " " +
          svg_number(height) + "\" role=\"img\"><title>" + svg_escaped(title) +
          "</title><rect width=\"100%\" height=\"100%\" fill=\"#fff\"/>" + "<text x=\"" +
-         svg_number(left) + "\" y=\"20\" font-size=\"14\">" + svg_escaped(title) +
-         "</text><rect x=\"" + svg_number(left) + "\" y=\"" + svg_number(top) + "\" width=\"" +
-         svg_number(right - left) + "\" height=\"" + svg_number(bottom - top) +
-         "\" fill=\"none\" stroke=\"#444\"/>";
+         svg_number(left) + "\" y=\"20\" font-size=\"14\">" + svg_escaped(title) + "</text>" +
+         svg_frame(box, "#444");
 }
 
 std::string text_at(double x, double y, const std::string& text, const char* anchor) {
   return "<text x=\"" + svg_number(x) + "\" y=\"" + svg_number(y) +
          "\" font-size=\"11\" text-anchor=\"" + anchor + "\">" + svg_escaped(text) + "</text>";
-}
-
-std::string line(double x1, double y1, double x2, double y2, const std::string& style) {
-  return "<line x1=\"" + svg_number(x1) + "\" y1=\"" + svg_number(y1) + "\" x2=\"" +
-         svg_number(x2) + "\" y2=\"" + svg_number(y2) + "\" " + style + "/>";
 }
 
 double x_of_log(double hz) {
@@ -47,14 +43,19 @@ double x_of_log(double hz) {
   return left + share * (right - left);
 }
 
-// A step of 1, 2 or 5 times a power of ten giving about six divisions of `span`.
-double grid_step(double span) {
-  const double rough = span / 6;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double m : {1.0, 2.0, 5.0}) {
-    if (m * power >= rough) return m * power;
+std::vector<ChartSeries> two_sides(const Proof& proof, std::optional<double> ProofPoint::*left,
+                                   std::optional<double> ProofPoint::*right, bool as_db_of_percent,
+                                   const char* left_label, const char* right_label) {
+  ChartSeries l{left_label, "#1f5fbf", "", {}};
+  ChartSeries r{right_label, "#c05000", "6 3", {}};
+  const auto value = [as_db_of_percent](double v) {
+    return as_db_of_percent ? 20 * std::log10(std::max(v / 100, 1e-12)) : v;
+  };
+  for (const ProofPoint& p : proof.points) {
+    if (p.*left) l.points.push_back({p.frequency_hz, value(*(p.*left))});
+    if (p.*right) r.points.push_back({p.frequency_hz, value(*(p.*right))});
   }
-  return 10 * power;
+  return {l, r};
 }
 
 }  // namespace
@@ -76,40 +77,39 @@ std::string frequency_chart_svg(const FrequencyChart& chart) {
   const double margin = std::max(0.1 * (high - low), 0.5);
   low -= margin;
   high += margin;
-  const double step = grid_step(high - low);
+  const double step = nice_grid_step(high - low, 6);
   low = std::floor(low / step) * step;
   high = std::ceil(high / step) * step;
   const auto y_of = [&](double v) { return bottom - (v - low) / (high - low) * (bottom - top); };
   std::string svg = start(chart.title);
   for (double v = low; v <= high + step / 2; v += step) {
-    svg += line(left, y_of(v), right, y_of(v), "stroke=\"#ddd\"");
+    svg += svg_line(left, y_of(v), right, y_of(v), grid_stroke);
     svg += text_at(left - 4, y_of(v) + 4, format_text("%g %s", v, chart.unit.c_str()), "end");
   }
   for (const double hz :
        {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0}) {
-    svg += line(x_of_log(hz), top, x_of_log(hz), bottom, "stroke=\"#ddd\"");
+    svg += svg_line(x_of_log(hz), top, x_of_log(hz), bottom, grid_stroke);
     svg += text_at(x_of_log(hz), bottom + 14,
                    hz >= 1000 ? format_text("%gk", hz / 1000) : format_text("%g", hz), "middle");
   }
   svg += text_at((left + right) / 2, bottom + 30, "frequency (Hz)", "middle");
   for (const ChartLimit& limit : chart.limits) {
-    svg += line(left, y_of(limit.value), right, y_of(limit.value),
-                "stroke=\"#c00\" stroke-dasharray=\"6 3\"");
+    svg += svg_line(left, y_of(limit.value), right, y_of(limit.value),
+                    " stroke=\"#c00\" stroke-dasharray=\"6 3\"");
     svg += text_at(right - 4, y_of(limit.value) - 4, limit.label, "end");
   }
   double legend_x = left + 8;
   for (const ChartSeries& s : chart.series) {
     std::string points;
     for (const ChartPoint& p : s.points) {
-      points += svg_number(x_of_log(p.frequency_hz)) + "," + svg_number(y_of(p.value)) + " ";
-      svg += "<circle cx=\"" + svg_number(x_of_log(p.frequency_hz)) + "\" cy=\"" +
-             svg_number(y_of(p.value)) + "\" r=\"3\" fill=\"" + s.colour + "\"/>";
+      points += svg_xy(x_of_log(p.frequency_hz), y_of(p.value)) + " ";
+      svg += svg_dot(x_of_log(p.frequency_hz), y_of(p.value), 3, s.colour);
     }
     const std::string dash = s.dash.empty() ? "" : " stroke-dasharray=\"" + s.dash + "\"";
     svg += "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"" + s.colour +
            "\" stroke-width=\"1.5\"" + dash + "/>";
-    svg += line(legend_x, top + 12, legend_x + 24, top + 12,
-                "stroke=\"" + s.colour + "\" stroke-width=\"1.5\"" + dash);
+    svg += svg_line(legend_x, top + 12, legend_x + 24, top + 12,
+                    " stroke=\"" + s.colour + "\" stroke-width=\"1.5\"" + dash);
     svg += text_at(legend_x + 28, top + 16, s.label, "start");
     legend_x += 40 + 7.0 * static_cast<double>(s.label.size());
   }
@@ -123,15 +123,15 @@ std::string tone_spectrum_svg(const std::string& title, const Spectrum& spectrum
   };
   std::string svg = start(title);
   for (double db = 0; db >= spectrum_floor_dbfs; db -= 20) {
-    svg += line(left, y_of(db), right, y_of(db), "stroke=\"#ddd\"");
+    svg += svg_line(left, y_of(db), right, y_of(db), grid_stroke);
     svg += text_at(left - 4, y_of(db) + 4, format_text("%g dBFS", db), "end");
   }
   for (double khz = 0; khz <= 20; khz += 2) {
     svg += text_at(x_of(khz * 1000), bottom + 14, format_text("%gk", khz), "middle");
   }
   svg += text_at((left + right) / 2, bottom + 30, "frequency (Hz)", "middle");
-  svg +=
-      line(x_of(tone_hz), top, x_of(tone_hz), bottom, "stroke=\"#c00\" stroke-dasharray=\"4 3\"");
+  svg += svg_line(x_of(tone_hz), top, x_of(tone_hz), bottom,
+                  " stroke=\"#c00\" stroke-dasharray=\"4 3\"");
   // One point per column of the frame: the strongest bin it covers, so no line is lost.
   std::string points;
   const std::size_t columns = static_cast<std::size_t>(right - left);
@@ -145,10 +145,56 @@ std::string tone_spectrum_svg(const std::string& title, const Spectrum& spectrum
     for (std::size_t k = first; k < last; ++k)
       strongest = std::max(strongest, spectrum.amplitude[k]);
     const double dbfs = 20 * std::log10(std::max(strongest, 1e-12));
-    points += svg_number(left + static_cast<double>(c) + 0.5) + "," + svg_number(y_of(dbfs)) + " ";
+    points += svg_xy(left + static_cast<double>(c) + 0.5, y_of(dbfs)) + " ";
   }
   return svg + "<polyline points=\"" + points +
          "\" fill=\"none\" stroke=\"#1f5fbf\" stroke-width=\"1\"/></svg>";
+}
+
+std::string proof_charts_html(const Proof& proof, const ProofLimits& limits,
+                              std::optional<double> min_separation_db,
+                              const Spectrum& reference_spectrum, double reference_tone_hz) {
+  FrequencyChart response{
+      "Frequency response against " + format_text("%.0f Hz", proof.reference_hz),
+      "dB",
+      two_sides(proof, &ProofPoint::left_response_db, &ProofPoint::right_response_db, false, "left",
+                "right"),
+      {}};
+  if (limits.response_tolerance_db) {
+    const double t = *limits.response_tolerance_db;
+    response.limits = {{t, format_text("+%g dB", t)}, {-t, format_text("-%g dB", t)}};
+  }
+  FrequencyChart thd{"THD+N (dB of the whole band)",
+                     "dB",
+                     two_sides(proof, &ProofPoint::left_thd_n_percent,
+                               &ProofPoint::right_thd_n_percent, true, "left", "right"),
+                     {}};
+  if (limits.max_thd_n_percent) {
+    const double limit_db = 20 * std::log10(std::max(*limits.max_thd_n_percent / 100, 1e-12));
+    thd.limits = {{limit_db, format_text("%g %%", *limits.max_thd_n_percent)}};
+  }
+  FrequencyChart separation{
+      "Stereo separation",
+      "dB",
+      two_sides(proof, &ProofPoint::left_to_right_separation_db,
+                &ProofPoint::right_to_left_separation_db, false, "left to right", "right to left"),
+      {}};
+  if (min_separation_db) {
+    separation.limits = {{*min_separation_db, format_text("%g dB", *min_separation_db)}};
+  }
+  std::string html = "<h2>Against frequency</h2>\n";
+  for (const FrequencyChart* chart : {&response, &thd, &separation}) {
+    html += "<figure>" + frequency_chart_svg(*chart) + "</figure>\n";
+  }
+  if (!reference_spectrum.amplitude.empty()) {
+    html +=
+        "<figure>" +
+        tone_spectrum_svg("Decoded reference tone, " + format_text("%.1f Hz", reference_tone_hz) +
+                              " (Hann window, averaged)",
+                          reference_spectrum, reference_tone_hz) +
+        "</figure>\n";
+  }
+  return html;
 }
 
 }  // namespace mpxcheck

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/dsp/spectrum.h"
+#include "analysis/proof/proof.h"
 
 namespace mpxcheck {
 
@@ -41,5 +42,12 @@ std::string frequency_chart_svg(const FrequencyChart& chart);
 
 // The spectrum in dBFS from 0 to 20 kHz, its tone marked.
 std::string tone_spectrum_svg(const std::string& title, const Spectrum& spectrum, double tone_hz);
+
+// The page's pictures under "Against frequency": the response, THD+N (in dB of the whole band) and
+// separation of each side with their limits, and the decoded reference tone's spectrum when it
+// was measured (not empty).
+std::string proof_charts_html(const Proof& proof, const ProofLimits& limits,
+                              std::optional<double> min_separation_db,
+                              const Spectrum& reference_spectrum, double reference_tone_hz);
 
 }  // namespace mpxcheck

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "reporting/chart_kit.h"
 #include "reporting/svg_text.h"
 
 namespace mpxcheck {
@@ -25,6 +26,8 @@ constexpr const char* source_colours[] = {"#1f5fbf", "#c05a1f", "#2a9d3a", "#8e4
                                           "#b8860b", "#17a2b8", "#d6336c", "#555555"};
 constexpr double legend_row_px = 18;
 
+constexpr ChartBox box{left_px, right_px, top_px, bottom_px};
+
 // The axes' ranges: whole decades of frequency, 0 dB to a multiple of 10 dB.
 struct Frame {
   double low_decade = 1;   // log10 of the lowest frequency
@@ -33,11 +36,9 @@ struct Frame {
 
   double x(double frequency_hz) const {
     const double decade = std::log10(std::max(frequency_hz, 1e-3));
-    return left_px + (right_px - left_px) * (decade - low_decade) / (high_decade - low_decade);
+    return ChartScale{low_decade, high_decade, left_px, right_px, false}.px(decade);
   }
-  double y(double db) const {
-    return bottom_px - (bottom_px - top_px) * std::clamp(db, 0.0, top_db) / top_db;
-  }
+  double y(double db) const { return ChartScale{0, top_db, bottom_px, top_px, true}.px(db); }
 };
 
 Frame frame_for(const SeparationPlot& plot) {
@@ -64,36 +65,28 @@ std::string frequency_label(double frequency_hz) {
   return std::to_string(std::lround(frequency_hz));
 }
 
-std::string grid(const Frame& f) {
-  std::string lines = "<g stroke=\"#e0e0e0\" stroke-width=\"1\">\n";
-  std::string labels = "<g font-family=\"sans-serif\" font-size=\"12\" fill=\"#333\">\n";
+std::string axes(const Frame& f) {
+  ChartAxes axes;
+  axes.box = box;
+  axes.grid_colour = "#e0e0e0";
+  axes.x_title = "frequency (Hz)";
+  axes.x_title_below_px = 40;
+  axes.y_title = "separation (dB)";
+  axes.y_title_x_px = 22;
   for (double decade = f.low_decade; decade < f.high_decade + 0.5; ++decade) {
     for (int step = 1; step <= 9; ++step) {
       const double hz = step * std::pow(10.0, decade);
       if (std::log10(hz) > f.high_decade + 1e-9) break;
-      const std::string x = svg_number(f.x(hz));
-      lines += "<line x1=\"" + x + "\" y1=\"" + svg_number(top_px) + "\" x2=\"" + x + "\" y2=\"" +
-               svg_number(bottom_px) + "\"" + (step == 1 ? " stroke=\"#b8b8b8\"" : "") + "/>\n";
-      if (step == 1 || step == 2 || step == 5) {
-        labels += "<text x=\"" + x + "\" y=\"" + svg_number(bottom_px + 16) +
-                  "\" text-anchor=\"middle\">" + frequency_label(hz) + "</text>\n";
-      }
+      // Each decade's line stronger; 1, 2 and 5 of it labelled.
+      axes.x_ticks.push_back({f.x(hz),
+                              step == 1 || step == 2 || step == 5 ? frequency_label(hz) : "",
+                              step == 1 ? " stroke=\"#b8b8b8\"" : ""});
     }
   }
   for (double db = 0; db <= f.top_db + 1e-9; db += level_grid_db) {
-    const std::string y = svg_number(f.y(db));
-    lines += "<line x1=\"" + svg_number(left_px) + "\" y1=\"" + y + "\" x2=\"" +
-             svg_number(right_px) + "\" y2=\"" + y + "\"/>\n";
-    labels += "<text x=\"" + svg_number(left_px - 6) + "\" y=\"" + svg_number(f.y(db) + 4) +
-              "\" text-anchor=\"end\">" + std::to_string(std::lround(db)) + "</text>\n";
+    axes.y_ticks.push_back({f.y(db), std::to_string(std::lround(db)), ""});
   }
-  labels += "<text x=\"" + svg_number(0.5 * (left_px + right_px)) + "\" y=\"" +
-            svg_number(bottom_px + 40) + "\" text-anchor=\"middle\">frequency (Hz)</text>\n";
-  labels += "<text transform=\"translate(22 " + svg_number(0.5 * (top_px + bottom_px)) +
-            ") rotate(-90)\" text-anchor=\"middle\">separation (dB)</text>\n";
-  return lines + "</g>\n" + labels + "</g>\n" + "<rect x=\"" + svg_number(left_px) + "\" y=\"" +
-         svg_number(top_px) + "\" width=\"" + svg_number(right_px - left_px) + "\" height=\"" +
-         svg_number(bottom_px - top_px) + "\" fill=\"none\" stroke=\"#333\"/>\n";
+  return chart_axes_svg(axes);
 }
 
 std::string trace(const Frame& f, std::vector<SeparationPoint> points, const char* colour,
@@ -104,14 +97,11 @@ std::string trace(const Frame& f, std::vector<SeparationPoint> points, const cha
   std::string path;
   std::string dots;
   for (const SeparationPoint& p : points) {
-    const std::string xy = svg_number(f.x(p.frequency_hz)) + "," + svg_number(f.y(p.separation_db));
-    path += xy + " ";
-    dots += "<circle cx=\"" + svg_number(f.x(p.frequency_hz)) + "\" cy=\"" +
-            svg_number(f.y(p.separation_db)) + "\" r=\"3.5\" fill=\"" + colour + "\"/>\n";
+    path += svg_xy(f.x(p.frequency_hz), f.y(p.separation_db)) + " ";
+    dots += svg_dot(f.x(p.frequency_hz), f.y(p.separation_db), 3.5, colour) + "\n";
   }
-  return "<g class=\"" + name + "\">\n<polyline fill=\"none\" stroke=\"" + colour +
-         "\" stroke-width=\"2\"" + (dashed ? " stroke-dasharray=\"7 4\"" : "") + " points=\"" +
-         path + "\"/>\n" + dots + "</g>\n";
+  return "<g class=\"" + name + "\">\n" + svg_polyline({"", colour, 2, dashed ? "7 4" : ""}, path) +
+         "\n" + dots + "</g>\n";
 }
 
 // One source: the two directions named at the top right.
@@ -119,10 +109,8 @@ std::string legend(const SeparationSource& source) {
   std::string out;
   double x = right_px;
   const auto entry = [&](const std::string& label, const char* colour) {
-    out += "<text x=\"" + svg_number(x) +
-           "\" y=\"30\" text-anchor=\"end\" font-family=\"sans-serif\" "
-           "font-size=\"12\" fill=\"" +
-           colour + "\">" + label + "</text>\n";
+    out += "<text x=\"" + svg_number(x) + "\" y=\"30\" text-anchor=\"end\"" + svg_font(12, colour) +
+           ">" + label + "</text>\n";
     x -= 14.0 + 6.8 * static_cast<double>(label.size());
   };
   if (!source.right_to_left.empty()) entry("right to left", right_colour);
@@ -137,9 +125,10 @@ std::string sources_legend(const SeparationPlot& plot) {
     const char* colour = source_colours[i % std::size(source_colours)];
     const double y = height_px + legend_row_px * static_cast<double>(i);
     const auto stroke = [&](double x, bool dashed) {
-      return "<line x1=\"" + svg_number(x) + "\" y1=\"" + svg_number(y - 4) + "\" x2=\"" +
-             svg_number(x + 28) + "\" y2=\"" + svg_number(y - 4) + "\" stroke=\"" + colour +
-             "\" stroke-width=\"2\"" + (dashed ? " stroke-dasharray=\"7 4\"" : "") + "/>\n";
+      return svg_line(x, y - 4, x + 28, y - 4,
+                      " stroke=\"" + std::string(colour) + "\" stroke-width=\"2\"" +
+                          (dashed ? " stroke-dasharray=\"7 4\"" : "")) +
+             "\n";
     };
     out += stroke(left_px, false) + stroke(left_px + 34, true);
     out += "<text x=\"" + svg_number(left_px + 70) + "\" y=\"" + svg_number(y) + "\" fill=\"" +
@@ -158,9 +147,8 @@ std::string render_separation_svg(const SeparationPlot& plot) {
   const double height =
       height_px + (several ? legend_row_px * static_cast<double>(plot.sources.size()) : 0.0);
   std::string out = svg_document_start(width_px, height);
-  out += "<text x=\"" + svg_number(left_px) + "\" y=\"30\" font-family=\"sans-serif\" " +
-         "font-size=\"14\" fill=\"#111\">" + svg_escaped(plot.title) + "</text>\n";
-  out += grid(f);
+  out += svg_title(left_px, 30, plot.title) + "\n";
+  out += axes(f);
   if (plot.floor_db) {
     const std::string y = svg_number(f.y(*plot.floor_db));
     out += "<line class=\"floor\" x1=\"" + svg_number(left_px) + "\" y1=\"" + y + "\" x2=\"" +
