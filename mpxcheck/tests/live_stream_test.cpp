@@ -448,6 +448,13 @@ std::vector<RefusalCase> refusal_cases() {
       // sox or arecord left at their default rate.
       {"rate_48k", wav_header_of(1, 2, 48000, 16),
        "sample rate 48000 Hz is below 128000 Hz (the stereo subband reaches 53 kHz)"},
+      // A rate beyond any recorder's, which a 32-bit field can still claim: refused as too high,
+      // before any buffer is sized by it.
+      {"rate_of_4_ghz", wav_header_of(1, 2, 4294967295u, 16),
+       "sample rate 4294967295 Hz is above 1536000 Hz, the highest mpxcheck reads"},
+      // More channels than any recorder gives, claimed by a header.
+      {"channels_8191", wav_header_of(1, 8191, 192000, 16),
+       "8191 channels: more than 64, the most mpxcheck reads"},
       // A compressed format (IMA ADPCM).
       {"adpcm", wav_header_of(0x11, 2, 192000, 4), "unsupported sample format (not PCM or float)"},
       // A RIFF file that is no WAVE (an AVI).
@@ -475,6 +482,40 @@ TEST_P(LiveRefusalTest, RefusesAtOnceWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, LiveRefusalTest, ::testing::ValuesIn(refusal_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// `mpxcheck - < rec.wav >> rec.wav`: the report would be appended to the recording and read
+// back as samples. Refused before anything is read; the recording stays as it was.
+TEST_F(LiveStreamTest, RefusesToAppendToTheRecordingItReads) {
+  const auto file = scratch / "rec.wav";
+  ASSERT_TRUE(make_test_file(file, five_seconds, scratch));
+  const std::string before = read_file(file);
+  const RunResult run = run_program(
+      {"/bin/sh", "-c", "exec \"$0\" - < \"$1\" >> \"$1\"", mpxcheck_exe, file.string()}, scratch);
+  EXPECT_EQ(run.exit_status, 2);
+  EXPECT_EQ(run.err,
+            "mpxcheck: error: standard output is the file standard input reads; the report would "
+            "overwrite it\n");
+  EXPECT_EQ(read_file(file), before);
+}
+
+// A standard input left non-blocking by whoever started us (O_NONBLOCK on the pipe): a pause in
+// the stream is waited out as with a blocking one, not taken for an error or for its end.
+TEST_F(LiveStreamTest, NonBlockingInputWaitsThroughAPause) {
+  if (python_exe.empty()) GTEST_SKIP() << "no python3 to start mpxcheck with a non-blocking input";
+  const auto file = scratch / "tone.wav";
+  ASSERT_TRUE(make_test_file(file, five_seconds, scratch));
+  const std::string non_blocking =
+      "import fcntl, os, sys; flags = fcntl.fcntl(0, fcntl.F_GETFL); "
+      "fcntl.fcntl(0, fcntl.F_SETFL, flags | os.O_NONBLOCK); os.execv(sys.argv[1], sys.argv[1:])";
+  const RunResult run = run_program({"/bin/sh", "-c",
+                                     "{ head -c 100000 \"$1\"; sleep 1; tail -c +100001 \"$1\"; } "
+                                     "| \"$2\" -c \"$3\" \"$0\" - --json",
+                                     mpxcheck_exe, file.string(), python_exe, non_blocking},
+                                    scratch);
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("\"kind\": \"multiplex\""), std::string::npos) << run.out;
+}
 
 // Standard input left at the terminal: refused with a hint, nothing read.
 TEST_F(LiveStreamTest, RefusesATerminal) {

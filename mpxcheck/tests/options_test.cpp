@@ -271,7 +271,12 @@ const std::vector<OptionCase> option_cases = {
      "--duration is for standard input ('-'); for a file give --end"},
     {"duration_zero",
      {"-", "--duration", "0"},
-     "--duration needs a duration from 0.001 to 1e+09 s, not '0'"},
+     "--duration needs a duration from 0.1 to 1e+09 s, not '0'"},
+    // Shorter than the shortest signal a stream can be measured over: refused at once, not
+    // blamed on the stream after it was read.
+    {"duration_too_short_to_measure",
+     {"-", "--duration", "0.05"},
+     "--duration needs a duration from 0.1 to 1e+09 s, not '0.05'"},
     {"duration_text", {"-", "--duration", "1h"}, "--duration needs a number, not '1h'"},
 };
 

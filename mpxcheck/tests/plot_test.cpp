@@ -377,6 +377,22 @@ const std::vector<OutputOverInputCase> output_over_input_cases = {
      ">> {dir}/set.json",
      "standard output is {dir}/set.json, the manifest beside {dir}/a.wav; the report would "
      "overwrite it"},
+    // The page named as the log the report is appended to: it would replace the log.
+    {"page_onto_standard_output",
+     {"--report", "{dir}/log"},
+     ">> {dir}/log",
+     "{dir}/log: is standard output; the page would replace the report written there",
+     [](const auto& folder) { std::ofstream(folder / "log") << "an earlier run's report\n"; }},
+    // Not an output, but refused the same way: the loopback recording, through a hard link, is
+    // the recording itself, which would give no correction for any chain.
+    {"loopback_is_the_recording",
+     {"--loopback", "{dir}/loop.wav"},
+     "",
+     "--loopback {dir}/loop.wav is the recording {dir}/a.wav; record the set through the sound "
+     "card alone (output looped to input) and give that recording",
+     [](const auto& folder) {
+       std::filesystem::create_hard_link(folder / "a.wav", folder / "loop.wav");
+     }},
 };
 
 class OutputOverInputTest : public PlotTest,

@@ -387,12 +387,27 @@ TEST_F(Proof, ReportPageStandsAloneAndPrints) {
   EXPECT_GT(document.size(), 10000u);
 }
 
+// A page name of 250 bytes, near the file systems' limit of 255: the temporary file it is
+// written through first must not need a longer name.
+TEST_F(Proof, PageWithALongNameIsWritten) {
+  const fs::path input = set_folder() / "MPX_L1000Hz090dBd24bit.wav";
+  const fs::path folder = scratch_->path() / "pages";
+  fs::create_directory(folder);
+  const fs::path page = folder / (std::string(245, 'p') + ".html");
+  const RunResult checked = run({mpxcheck_exe, input.string(), "--report", page.string()});
+  EXPECT_NE(checked.exit_status, 2) << checked.err;
+  EXPECT_TRUE(read_file(page).starts_with("<!DOCTYPE html>"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 1u) << "a temporary file was left behind";
+}
+
 TEST_F(Proof, ReportThatWouldOverwriteAnInputIsRefused) {
   const fs::path input = set_folder() / "MPX_L1000Hz090dBd24bit.wav";
   const std::string before = read_file(input);
   const RunResult refused = run({mpxcheck_exe, input.string(), "--report", input.string()});
   EXPECT_EQ(refused.exit_status, 2);
-  EXPECT_NE(refused.err.find("is an input file; the plot would overwrite it"), std::string::npos)
+  EXPECT_NE(refused.err.find("is an input file; the page would overwrite it"), std::string::npos)
       << refused.err;
   EXPECT_EQ(read_file(input), before);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "check_error.h"
+#include "os/standard_input.h"
 #include "platform/standard_output.h"
 #include "reporting/live_report.h"
 #include "session/live_session.h"
@@ -22,6 +23,10 @@ void print(const std::string& text) {
 }  // namespace
 
 bool run_live(const Options& options) {
+  if (standard_output_is_standard_input()) {
+    throw CheckError(
+        "standard output is the file standard input reads; the report would overwrite it");
+  }
   const LiveLineContext context{options.deviation_khz, options.power_limit_dbr};
   LiveListener listener;
   listener.second = [&](const LiveSecond& second) {

@@ -71,6 +71,7 @@ int run(const std::vector<std::string>& arguments) {
   }
   try {
     if (options.live()) return run_live(options) ? exit_pass : exit_out_of_tolerance;
+    if (const std::optional<std::string> problem = loopback_problem(options)) return fail(*problem);
     if (const std::optional<std::string> problem = plot_problem(options)) return fail(*problem);
     if (const std::optional<std::string> problem = report_problem(options)) return fail(*problem);
     return answer(options, run_file_session(options));

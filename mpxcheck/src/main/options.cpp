@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/dsp/broadcast.h"
 #include "check_error.h"
 #include "formats/scanner.h"
 #include "reporting/utf8_text.h"
@@ -69,8 +70,9 @@ constexpr NumberRange deviation_range = {"a deviation", 1, 1000, "kHz"};
 constexpr NumberRange power_limit_range = {"an MPX power limit", -100, 100, "dBr"};
 // No separation is reported above separation_ceiling_db (200 dB).
 constexpr NumberRange min_separation_range = {"a separation", 0, 200, "dB"};
-// Scheduled measurements: up to some 30 years of signal.
-constexpr NumberRange duration_range = {"a duration", 0.001, 1e9, "s"};
+// Scheduled measurements: up to some 30 years of signal, and no less than the shortest signal
+// the live monitor can measure (a shorter run could only end in an error blaming the stream).
+constexpr NumberRange duration_range = {"a duration", shortest_signal_s, 1e9, "s"};
 // Test tones lie within the audio band; 100 kHz leaves room for any sample rate in use.
 constexpr NumberRange reference_range = {"a frequency", 0.001, 100000, "Hz"};
 

@@ -50,6 +50,20 @@ std::optional<InputFile> input_named(const std::string& output,
 
 }  // namespace
 
+std::optional<std::string> loopback_problem(const SessionRequest& options) {
+  if (!options.loopback_path) return std::nullopt;
+  for (const std::string& path : options.input_paths) {
+    std::error_code error;
+    if (std::filesystem::equivalent(mpx::path_from_utf8(*options.loopback_path),
+                                    mpx::path_from_utf8(path), error)) {
+      return "--loopback " + *options.loopback_path + " is the recording " + path +
+             "; record the set through the sound card alone (output looped to input) and give "
+             "that recording";
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> report_problem(const SessionRequest& options) {
   for (const InputFile& input : input_files(options)) {
     if (mpx::standard_output_is(mpx::path_from_utf8(input.path))) {
@@ -65,11 +79,12 @@ std::optional<std::string> plot_problem(const SessionRequest& options) {
     const char* option;
     std::optional<std::string> path;
     bool of_one_file;  // a spectrum or a power curve; the separation plot is of the whole set
+    const char* what = "plot";
   };
   const Plot plots[] = {{"--plot", options.plot_path, true},
                         {"--plot-power", options.plot_power_path, true},
                         {"--plot-separation", options.separation_plot_path, false},
-                        {"--report", options.report_path, false}};
+                        {"--report", options.report_path, false, "page"}};
   for (std::size_t i = 0; i < std::size(plots); ++i) {
     const Plot& plot = plots[i];
     if (!plot.path) continue;
@@ -78,7 +93,12 @@ std::optional<std::string> plot_problem(const SessionRequest& options) {
              "--plot-separation for a set";
     }
     if (const std::optional<InputFile> input = input_named(*plot.path, input_files(options))) {
-      return *plot.path + ": is " + input->what + "; the plot would overwrite it";
+      return *plot.path + ": is " + input->what + "; the " + plot.what + " would overwrite it";
+    }
+    // `--report log >> log`: the file would be replaced under the report appended to it.
+    if (mpx::standard_output_is(mpx::path_from_utf8(*plot.path))) {
+      return *plot.path + ": is standard output; the " + plot.what +
+             " would replace the report written there";
     }
     for (std::size_t k = i + 1; k < std::size(plots); ++k) {
       if (plots[k].path && mpx::path_from_utf8(*plot.path).lexically_normal() ==

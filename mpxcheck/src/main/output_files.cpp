@@ -1,6 +1,7 @@
 #include "main/output_files.h"
 
 #include <optional>
+#include <string_view>
 
 #include "check_error.h"
 #include "main/proof_page.h"
@@ -16,10 +17,11 @@ namespace mpxcheck {
 
 namespace {
 
-// The plot's error, if writing it failed.
-std::optional<std::string> write_plot(const std::string& path, const std::string& svg) {
+// The plot's (or the page's) error, if writing it failed.
+std::optional<std::string> write_plot(const std::string& path, const std::string& svg,
+                                      std::string_view what = "plot") {
   try {
-    replace_file(mpx::path_from_utf8(path), svg);
+    replace_file(mpx::path_from_utf8(path), svg, what);
   } catch (const CheckError& error) {
     return path + ": " + error.what();
   }
@@ -67,7 +69,7 @@ std::vector<std::string> write_output_files(const SessionRequest& request,
   }
   if (request.report_path) {
     try {
-      note(write_plot(*request.report_path, proof_page_html(request, outcome)));
+      note(write_plot(*request.report_path, proof_page_html(request, outcome), "page"));
     } catch (const CheckError& error) {
       note(*request.report_path + ": " + error.what());
     }

@@ -12,6 +12,10 @@ namespace mpxcheck {
 // True when standard input is a terminal (nobody piped a stream into it).
 bool standard_input_is_terminal();
 
+// True when standard output goes to the very file standard input reads (`mpxcheck - < rec.wav
+// >> rec.wav`): the report would be appended to the recording and read back as samples.
+bool standard_output_is_standard_input();
+
 // Makes standard input carry bytes as they are: on Windows the C runtime would otherwise end
 // the stream at a byte 0x1A and drop carriage returns.
 void make_standard_input_binary();

@@ -14,6 +14,19 @@ namespace mpxcheck {
 
 bool standard_input_is_terminal() { return _isatty(_fileno(stdin)) != 0; }
 
+bool standard_output_is_standard_input() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (GetFileType(input) != FILE_TYPE_DISK || GetFileType(output) != FILE_TYPE_DISK) return false;
+  BY_HANDLE_FILE_INFORMATION in{};
+  BY_HANDLE_FILE_INFORMATION out{};
+  if (!GetFileInformationByHandle(input, &in) || !GetFileInformationByHandle(output, &out)) {
+    return false;
+  }
+  return in.dwVolumeSerialNumber == out.dwVolumeSerialNumber &&
+         in.nFileIndexHigh == out.nFileIndexHigh && in.nFileIndexLow == out.nFileIndexLow;
+}
+
 void make_standard_input_binary() { _setmode(_fileno(stdin), _O_BINARY); }
 
 InputRead read_standard_input(std::span<unsigned char> buffer, bool stop_on_interrupt) {

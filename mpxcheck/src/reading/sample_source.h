@@ -12,6 +12,13 @@ namespace mpxcheck {
 // exceed 106 kHz; 128 kHz is the lowest common rate above that.
 inline constexpr double minimum_sample_rate_hz = 128000.0;
 
+// Highest sample rate and most channels we read: eight times 192 kHz, and more channels than any
+// recorder or sound card gives. A header claiming more is refused, so that no buffer is ever
+// sized by an absurd claim (a second of a 4 GHz stream would not fit in memory).
+inline constexpr double maximum_sample_rate_hz = 1536000.0;
+inline constexpr std::size_t maximum_channel_count = 64;
+static_assert(maximum_sample_rate_hz > minimum_sample_rate_hz);
+
 // What a WAV's header says.
 struct SoundFormat {
   int sample_rate_hz = 0;
@@ -21,6 +28,9 @@ struct SoundFormat {
   std::string sample_format;  // "24-bit integer", "32-bit float", ...
   int integer_bits = 0;       // bits of an integer format; 0 for float
 };
+
+// Throws CheckError when a header's rate or channel count lies outside what we read (above).
+void check_rate_and_channels(double sample_rate_hz, std::size_t channel_count);
 
 // The samples front to back, 1.0 being digital full scale (sample_bytes.h). An interface, so
 // that the one pass over the levels reads a file (with its bytes read ahead on a thread) and a

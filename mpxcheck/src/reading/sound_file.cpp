@@ -67,8 +67,6 @@ int integer_bits(int format) {
   }
 }
 
-std::string format_rate(double rate_hz) { return std::to_string(std::lround(rate_hz)) + " Hz"; }
-
 // Throws CheckError with the system's reason when `path` is not a file we may read: a folder, a
 // device or pipe (which could block or never end), or one the user lacks the permission for.
 void require_readable_file(const std::filesystem::path& path) {
@@ -110,11 +108,11 @@ SoundFile::SoundFile(const std::filesystem::path& path) {
   format_.sample_format = *sample_format;
   format_.integer_bits = integer_bits(info.format);
   format_.sample_rate_hz = info.samplerate;
-  if (info.samplerate < minimum_sample_rate_hz) {
-    throw CheckError("sample rate " + format_rate(info.samplerate) + " is below " +
-                     format_rate(minimum_sample_rate_hz) + " (the stereo subband reaches 53 kHz)");
+  if (info.channels < 1 || info.frames < 1) {
+    check_rate_and_channels(info.samplerate, 0);
+    throw CheckError("the file holds no samples");
   }
-  if (info.channels < 1 || info.frames < 1) throw CheckError("the file holds no samples");
+  check_rate_and_channels(info.samplerate, static_cast<std::size_t>(info.channels));
   format_.channel_count = static_cast<std::size_t>(info.channels);
   format_.frames = static_cast<std::size_t>(info.frames);
   end_frame_ = format_.frames;

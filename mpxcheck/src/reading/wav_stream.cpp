@@ -37,8 +37,6 @@ std::uint32_t little32(const unsigned char* p) {
 
 bool is_id(const unsigned char* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-std::string rate_text(double rate_hz) { return std::to_string(std::lround(rate_hz)) + " Hz"; }
-
 }  // namespace
 
 WavStream::WavStream(ByteSource source) : source_(std::move(source)) {
@@ -121,11 +119,7 @@ void WavStream::read_format(std::span<const unsigned char> chunk) {
                      " bytes a frame for " + std::to_string(channels) + " channels of " +
                      std::to_string(bits) + " bits");
   }
-  if (rate < minimum_sample_rate_hz ||
-      rate > static_cast<std::uint32_t>(std::numeric_limits<int>::max())) {
-    throw CheckError("sample rate " + rate_text(rate) + " is below " +
-                     rate_text(minimum_sample_rate_hz) + " (the stereo subband reaches 53 kHz)");
-  }
+  check_rate_and_channels(rate, channels);
   encoding_.is_float = floating;
   encoding_.bytes = bits / 8;
   frame_bytes_ = block_align;

@@ -9,7 +9,8 @@ SecondMeter::SecondMeter(double sample_rate_hz, const LevelThresholds& threshold
     : sample_rate_hz_(sample_rate_hz),
       second_samples_(static_cast<std::size_t>(sample_rate_hz)),
       thresholds_(thresholds) {
-  samples_.reserve(second_samples_);
+  // No room kept ahead for the second: the samples held grow with what arrives, never with what
+  // a header claims.
 }
 
 void SecondMeter::add(std::span<const double> interleaved, std::size_t stride, std::size_t count) {
