@@ -136,6 +136,16 @@ std::string settings_line(const SettingsValues& values) {
          correction_text(values.subcarrier_amplitude_correction);
 }
 
+std::optional<std::string> settings_line_problem(const SettingsValues& values) {
+  const SettingsReading reading = read_settings_text(settings_line(values));
+  if (reading.fields_read < 1 || reading.values.output_directory != values.output_directory) {
+    return "the output folder '" + values.output_directory +
+           "' is not one word, and a Settings file ends its first field at a blank";
+  }
+  if (reading.problem) return reading.problem;
+  return settings_values_problem(reading.values);
+}
+
 std::string correction_text(double value) {
   const double shown = std::abs(value) < 5e-7 ? 0.0 : value;
   const int length = std::snprintf(nullptr, 0, "%.6f", shown);

@@ -56,6 +56,11 @@ std::optional<std::string> settings_values_problem(const SettingsValues& values)
 // (1e-6 rad and 1e-6 of gain leave crosstalk near -120 dB), a phase that rounds to zero as 0.
 std::string settings_line(const SettingsValues& values);
 
+// Why settings_line(values) would not read back as these values, so that no one is handed a line
+// the generator refuses or reads otherwise: a folder name with a blank (or none) ends the first
+// field early, and durations it refuses (settings_values_problem). Empty when it reads back.
+std::optional<std::string> settings_line_problem(const SettingsValues& values);
+
 // A correction as the Settings line gives it: six decimals, in full however large, and a value
 // that rounds to zero as 0.000000, never -0.000000.
 std::string correction_text(double value);

@@ -296,6 +296,23 @@ TEST_F(GeneratedFileTest, AbsurdFiguresPrintInFull) {
   }
 }
 
+// Samples near the largest double (1.7e308): the peak itself overflows once made a percentage or
+// a deviation. The report says n/a where it printed 0.000 % and "inf kHz", never a wrong number.
+TEST_F(GeneratedFileTest, PeakBeyondWhatCanBeComputedIsNotAFigure) {
+  const auto file = scratch / "largest.wav";
+  ASSERT_TRUE(make_test_file(file, {"--format", "double", "--spike", "1.7e308"}, scratch));
+  const RunResult run = run_mpxcheck({file.string()}, scratch);
+  EXPECT_EQ(run.exit_status, 1);
+  for (const char* line :
+       {"\ncomposite peak: n/a\n",
+        "\npeak deviation: n/a (beyond what can be computed) of 75 kHz (full scale = 75.00 kHz)\n",
+        "\nverdict: fail (peak deviation beyond what can be computed, above 75 kHz)\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  }
+  EXPECT_FALSE(std::regex_search(run.out, std::regex("\\b(inf|nan)\\b", std::regex::icase)))
+      << run.out;
+}
+
 }  // namespace
 
 }  // namespace mpxcheck

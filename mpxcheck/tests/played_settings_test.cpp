@@ -60,6 +60,37 @@ TEST_F(PlayedSettingsTest, ReadsTheSettingsFile) {
   EXPECT_EQ(played.trim.amplitude_correction, 1.5);
 }
 
+// A Settings line is given only where mpxtone reads it back as it stands; otherwise the reason.
+TEST_F(PlayedSettingsTest, NoSettingsLineThatMpxtoneWouldNotRead) {
+  struct Row {
+    const char* name;
+    std::string folder;
+    int tone_seconds;
+    std::optional<std::string> problem;
+  };
+  const Row rows[] = {
+      // An ordinary folder: the line reads back.
+      {"plain_folder", "sets/today", 10, std::nullopt},
+      // A set written into a folder with a blank: the first field would end at the blank.
+      {"folder_with_a_blank", "sets/my proof", 10,
+       "the output folder 'sets/my proof' is not one word, and a Settings file ends its first "
+       "field at a blank"},
+      // A manifest edited by hand, its durations beyond what a WAV file holds (2 + 3998 + 3 s).
+      {"durations_beyond_a_wav", "sets/today", 3998,
+       "Settings durations add up to 4003 seconds: a WAV file holds at most 3728 seconds of this "
+       "format (32-bit RIFF sizes)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PlayedSettings played;
+    played.values.output_directory = row.folder;
+    played.values.lead_in_seconds = 2;
+    played.values.tone_seconds = row.tone_seconds;
+    played.values.lead_out_seconds = 3;
+    EXPECT_EQ(settings_line_problem(played, {0.1, 0.9}), row.problem);
+  }
+}
+
 TEST_F(PlayedSettingsTest, RefusesUnusableSettings) {
   struct Row {
     const char* name;

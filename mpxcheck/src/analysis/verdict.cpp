@@ -58,7 +58,10 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
                       pilot_level_min_percent, pilot_level_max_percent));
     }
   }
-  if (as_printed(m.composite_peak * of_maximum) > composite_peak_max_percent) {
+  if (!std::isfinite(m.composite_peak * of_maximum)) {
+    // Samples near the largest double: the deviation overflows, and is no figure to print.
+    verdict.failures.push_back("peak deviation beyond what can be computed, above 75 kHz");
+  } else if (as_printed(m.composite_peak * of_maximum) > composite_peak_max_percent) {
     verdict.failures.push_back(
         format_text("peak deviation %.2f kHz (%.3f %% of 75 kHz) above 75 kHz",
                     m.composite_peak * full_deviation_khz, m.composite_peak * of_maximum));

@@ -152,11 +152,24 @@ PlayedSettings manifest_from_text(const std::string& text, const std::string& wh
   return played;
 }
 
-std::string settings_line(const PlayedSettings& played, const SubcarrierTrim& trim) {
+namespace {
+
+mpx::SettingsValues values_with(const PlayedSettings& played, const SubcarrierTrim& trim) {
   mpx::SettingsValues values = played.values;
   values.subcarrier_phase_correction = trim.phase_correction_rad;
   values.subcarrier_amplitude_correction = trim.amplitude_correction;
-  return mpx::settings_line(values);
+  return values;
+}
+
+}  // namespace
+
+std::string settings_line(const PlayedSettings& played, const SubcarrierTrim& trim) {
+  return mpx::settings_line(values_with(played, trim));
+}
+
+std::optional<std::string> settings_line_problem(const PlayedSettings& played,
+                                                 const SubcarrierTrim& trim) {
+  return mpx::settings_line_problem(values_with(played, trim));
 }
 
 }  // namespace mpxcheck

@@ -61,5 +61,8 @@ PlayedSettings manifest_from_text(const std::string& text, const std::string& wh
 
 // The six Settings fields on one line, ready to paste into a Settings file, with `trim`'s values.
 std::string settings_line(const PlayedSettings& played, const SubcarrierTrim& trim);
+// Why that line would not be read back by mpxtone as it stands (settings_line_problem).
+std::optional<std::string> settings_line_problem(const PlayedSettings& played,
+                                                 const SubcarrierTrim& trim);
 
 }  // namespace mpxcheck

@@ -16,7 +16,7 @@ namespace mpxcheck {
 namespace {
 
 std::string optional_text(std::optional<double> value, const char* format) {
-  return value ? format_text(format, *value) : "n/a";
+  return value ? shown_figure(format, *value) : "n/a";
 }
 
 std::string padded(const std::string& text, std::size_t width) {
@@ -141,6 +141,11 @@ std::string correction_text(const std::vector<ToneStretch>& tones,
            ", taken out of the correction\n";
   }
   out += "best separation: " + optional_text(correction->best_separation_db, "%.1f dB") + "\n";
+  if (correction->settings_line_problem) {
+    return out + "Settings: none: " + printable_utf8(*correction->settings_line_problem) +
+           "; mpxtone would not read such a line, so type the phase and amplitude corrections "
+           "above into the Settings file the set is made with\n";
+  }
   return out + "Settings: " + printable_utf8(correction->settings_line) + "\n";
 }
 
@@ -174,7 +179,12 @@ std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
          {"played_amplitude_correction", json_number(correction->played.trim.amplitude_correction)},
          {"phase_correction_rad", json_number(correction->trim.phase_correction_rad)},
          {"amplitude_correction", json_number(correction->trim.amplitude_correction)},
-         {"settings_line", json_string(correction->settings_line)},
+         {"settings_line", correction->settings_line_problem
+                               ? std::string("null")
+                               : json_string(correction->settings_line)},
+         {"settings_line_problem", correction->settings_line_problem
+                                       ? json_string(*correction->settings_line_problem)
+                                       : std::string("null")},
          {"best_separation_db", json_number(correction->best_separation_db)}});
   }
   return {{"tones", array}, {"correction", object}};

@@ -1,5 +1,9 @@
 #include "reporting/figure_schema.h"
 
+#include <cmath>
+
+#include "text_format.h"
+
 namespace mpxcheck {
 
 namespace {
@@ -420,6 +424,10 @@ std::string json_figures_object(std::initializer_list<FigureValue> values) {
   std::vector<JsonMember> members;
   add_json_figures(members, values);
   return json_inline_object(members);
+}
+
+std::string shown_figure(const char* format, double value) {
+  return std::isfinite(value) ? format_text(format, value) : std::string("n/a");
 }
 
 }  // namespace mpxcheck

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -117,6 +118,10 @@ struct FigureValue {
 
 // The figure as a JSON member named by its key.
 JsonMember json_figure(Key key, std::optional<double> value);
+
+// A figure's text in one of its formats: "n/a" for a value a double cannot hold (inf, nan), as the
+// JSON gives null, so that no report ever prints inf or nan.
+std::string shown_figure(const char* format, double value);
 
 // Appends each figure as a JSON member named by its key, in the order given.
 void add_json_figures(std::vector<JsonMember>& members, std::initializer_list<FigureValue> values);

@@ -20,7 +20,9 @@ double injection_percent(double level, const LiveLineContext& context) {
 }
 
 // A figure in the format of the second's line.
-std::string live_text(Key key, double value) { return format_text(figure(key).live_format, value); }
+std::string live_text(Key key, double value) {
+  return shown_figure(figure(key).live_format, value);
+}
 
 // A power in dBr; digital silence has none (-inf), as in a file's report: n/a.
 std::string power_text(Key key, double dbr) {

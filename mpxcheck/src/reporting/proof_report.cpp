@@ -12,7 +12,7 @@ namespace {
 
 // A figure in the proof's format, or n/a.
 std::string figure_text(Key key, const std::optional<double>& value) {
-  return value ? format_text(figure(key).proof_format, *value) : "n/a";
+  return value ? shown_figure(figure(key).proof_format, *value) : "n/a";
 }
 
 // The text right-aligned in a column `width` characters wide.

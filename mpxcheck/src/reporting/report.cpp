@@ -30,7 +30,7 @@ std::string level_text(Key key, double percent) {
 
 // A figure alone, in the format of the file's report.
 std::string figure_text(Key key, double value) {
-  return format_text(figure(key).file_format, value);
+  return shown_figure(figure(key).file_format, value);
 }
 
 // One report line per figure, read from the same Figures the JSON is written from; a figure's
@@ -46,7 +46,7 @@ struct Lines {
   void add(Key key) {
     const std::optional<double> value = figures[key];
     if (figure(key).level) {
-      add(figure(key).label, level_text(key, value.value_or(0.0)));
+      add(figure(key).label, value ? level_text(key, *value) : "n/a");
     } else {
       add(figure(key).label, value ? figure_text(key, *value) : "n/a");
     }
@@ -142,12 +142,14 @@ std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
                                  out[Key::mpx_power_max_start_s])));
   const double clipped = out[Key::clipped_percent_of_time];
   // Deviation in kHz and in percent of 75 kHz, the maximum of ITU-R BS.450.
+  const std::string full_scale = format_text(" of %.0f kHz (full scale = %.2f kHz)",
+                                             maximum_deviation_khz, analysis.full_deviation_khz);
   out.add(figure(Key::peak_deviation_khz).label,
-          figure_text(Key::peak_deviation_khz, out[Key::peak_deviation_khz]) + ", " +
-              figure_text(Key::peak_deviation_percent, out[Key::peak_deviation_percent]) +
-              format_text(" of %.0f kHz (full scale = %.2f kHz)", maximum_deviation_khz,
-                          analysis.full_deviation_khz) +
-              (clipped > 0 ? " or more: the recording clipped" : ""));
+          figures[Key::peak_deviation_khz]
+              ? figure_text(Key::peak_deviation_khz, out[Key::peak_deviation_khz]) + ", " +
+                    figure_text(Key::peak_deviation_percent, out[Key::peak_deviation_percent]) +
+                    full_scale + (clipped > 0 ? " or more: the recording clipped" : "")
+              : "n/a (beyond what can be computed)" + full_scale);
   out.add(figure(Key::overdeviation_percent_of_time).label,
           figure_text(Key::overdeviation_percent_of_time, out[Key::overdeviation_percent_of_time]) +
               format_text(" of the time above %.2f kHz", maximum_deviation_khz));

@@ -137,7 +137,7 @@ void remove_loopback(const SessionRequest& request, const std::optional<PlayedSe
   correction.trim =
       corrected_trim(correction.played.trim,
                      without_loopback(error_of(reference.measurement), *correction.loopback));
-  correction.settings_line = settings_line(correction.played, correction.trim);
+  set_settings_line(correction);
 }
 
 }  // namespace

@@ -37,6 +37,12 @@ double best_separation_db(double envelope_turn_deg, double ceiling_db) {
   return std::min(ceiling_db, 20.0 * std::log10(left / right));
 }
 
+void set_settings_line(Correction& correction) {
+  correction.settings_line_problem = settings_line_problem(correction.played, correction.trim);
+  correction.settings_line =
+      correction.settings_line_problem ? "" : settings_line(correction.played, correction.trim);
+}
+
 ChainError error_of(const MultiplexMeasurement& m) {
   return {m.subcarrier_phase_deg.value_or(0), m.difference_gain_error_percent.value_or(0)};
 }
@@ -48,7 +54,7 @@ Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t re
   correction.tone = reference;
   correction.played = played;
   correction.trim = corrected_trim(played.trim, error_of(m));
-  correction.settings_line = settings_line(played, correction.trim);
+  set_settings_line(correction);
   if (m.difference_turn_deg) {
     correction.best_separation_db =
         best_separation_db(*m.difference_turn_deg, separation_ceiling_db);

@@ -30,13 +30,18 @@ struct Correction {
   std::size_t tone = 0;  // index of the reference tone
   PlayedSettings played;
   SubcarrierTrim trim;
+  // The line to paste, or, when mpxtone would not read it back as it stands, why (and no line).
   std::string settings_line;
+  std::optional<std::string> settings_line_problem;
   std::optional<double> best_separation_db;  // what the correction can at best reach there
   // The sound card's own error at the reference frequency, from the --loopback recording,
   // already taken out of the trims.
   std::optional<ChainError> loopback;
   std::string loopback_file;
 };
+
+// Sets the correction's Settings line (or why there is none) from its played Settings and trims.
+void set_settings_line(Correction& correction);
 
 // The chain's error as a one-sided tone shows it (0 where a figure is missing).
 ChainError error_of(const MultiplexMeasurement& m);
