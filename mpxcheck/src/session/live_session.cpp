@@ -140,10 +140,11 @@ LiveOutcome run_live_session(const SessionRequest& request, const LiveListener& 
         [&] { return monitor.add(std::span<const double>(block).first(got * channels)); }));
   }
   if (outcome.end == LiveEnd::end_of_stream && stream.trailing_bytes() > 0) {
-    listener.warning(format_text(
-        "%s: the stream ended inside a frame (%zu of its %zu bytes); measured up to the last "
-        "whole frame",
-        stream_name, stream.trailing_bytes(), stream.frame_bytes()));
+    // Counts as text: the Windows C library's printf knows no %zu.
+    listener.warning(std::string(stream_name) + ": the stream ended inside a frame (" +
+                     std::to_string(stream.trailing_bytes()) + " of its " +
+                     std::to_string(stream.frame_bytes()) +
+                     " bytes); measured up to the last whole frame");
   }
   // Ctrl+C reaches the recorder in the same pipeline too, which then ends the stream: the
   // run was interrupted all the same.
