@@ -18,9 +18,10 @@ std::vector<ChannelLevels> scan_levels(SampleSource& source, double overdeviatio
 std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_magnitude);
 
 // The rails of a sample format, where a recorder that clips leaves its samples: magnitudes within
-// two codes of 1.0 in an integer format (libsndfile reads code c of a b-bit format as c / 2^(b-1),
-// so its largest code is 1 - 2^(1-b) and its smallest -1), within a 16-bit code of 1.0 in a float
-// one (a float recorder clips at 1.0, or at its converter's largest code).
+// two codes of 1.0 in an integer format (code c of a b-bit format reads as c / 2^(b-1)
+// (reading/sample_bytes.h), so its largest code is 1 - 2^(1-b) and its smallest -1), within a
+// 16-bit code of 1.0 in a float one (a float recorder clips at 1.0, or at its converter's largest
+// code).
 LevelThresholds level_thresholds(const SoundFormat& format, double overdeviation_magnitude);
 
 }  // namespace mpxcheck
