@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chain_model.h"
@@ -385,6 +387,90 @@ TEST_F(Proof, ReportPageStandsAloneAndPrints) {
   const std::string document = read_file(pdf);
   EXPECT_TRUE(document.starts_with("%PDF-")) << document.substr(0, 16);
   EXPECT_GT(document.size(), 10000u);
+}
+
+// The mark ("pass", "fail" or "none") of the figure in the row whose first cell is `label`.
+std::string mark_of(const std::string& html, const std::string& label) {
+  const std::size_t row = html.find("<td class=\"text\">" + label + "</td>");
+  if (row == std::string::npos) return "no row \"" + label + "\"";
+  const std::size_t cell = html.find("<td class=\"", row + label.size() + 20);
+  const std::size_t start = cell + std::string("<td class=\"").size();
+  return html.substr(start, html.find('"', start) - start);
+}
+
+// The page marks each figure as the verdict judges it, and says which set was played.
+TEST_F(Proof, PageMarksWhatTheVerdictJudges) {
+  const struct {
+    const char* what;
+    std::vector<std::string> recording;  // the model's command after stereo_chain.py
+    bool recorded_long_ago;              // the recording's time set before the manifest's
+    std::vector<std::string> failures;   // the verdict's, in order
+    std::vector<std::pair<std::string, std::string>> marks;  // row label, its mark
+    std::vector<std::string> shown;                          // on the page
+    std::vector<std::string> not_shown;
+  } cases[] = {
+      // The recorder's clock 140 ppm fast reads the pilot 2.66 Hz low: judged, and marked, by
+      // the player's clock, with the offset stated.
+      {"recorder clock 140 ppm fast",
+       {"pass", "--clock-ppm", "140", "--noise", "0"},
+       false,
+       {},
+       {{"pilot frequency as recorded", "none"},
+        {"pilot frequency by the player's clock (recorder clock +140.0 ppm)", "pass"}},
+       {"Played set ("},
+       {"<td class=\"fail\""}},
+      // 0.99995 % of 38 kHz carrier prints, and fails, as 1.000 %: the page marks it so.
+      {"carrier residue a hair below 1 %",
+       {"proof", "--residue", "0.0099995"},
+       false,
+       {"residual 38 kHz carrier 1.000 % not below 1 %"},
+       {{"38 kHz residue", "fail"}, {"pilot frequency", "pass"}},
+       {"Played set ("},
+       {}},
+      // A set.json written after the recording is not what was played: its digests are not
+      // listed as the played set's, and the warning is on the page.
+      {"manifest written after the recording",
+       {"proof"},
+       true,
+       {},
+       {{"38 kHz residue", "pass"}},
+       {"not taken as the played set: it was written after the recording", "Warnings:"},
+       {"Played set ("}},
+  };
+  const fs::path recording = set_folder() / "rec.wav";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> command = {python_exe, stereo_chain_script()};
+    command.insert(command.end(), c.recording.begin(), c.recording.end());
+    if (c.recording.front() == "proof") {
+      command.insert(command.end(), {"--manifest", (set_folder() / "set.json").string()});
+    }
+    command.insert(command.end(), {"--out", recording.string()});
+    if (c.recording.front() == "pass") {
+      for (const std::string& file : set_files()) command.push_back(file);
+    }
+    const RunResult played = run(command);
+    ASSERT_EQ(played.exit_status, 0) << played.err;
+    if (c.recorded_long_ago) {
+      fs::last_write_time(recording,
+                          fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+    }
+    const fs::path page = scratch_->path() / "marks.html";
+    const RunResult checked =
+        run({mpxcheck_exe, recording.string(), "--json", "--report", page.string()});
+    ASSERT_EQ(checked.exit_status, c.failures.empty() ? 0 : 1) << checked.err;
+    const Json report = Json::parse(checked.out);
+    EXPECT_EQ(report.at("failures"), Json(c.failures));
+    const std::string html = read_file(page);
+    EXPECT_NE(html.find(c.failures.empty() ? "Verdict: <span class=\"pass\">pass"
+                                           : "Verdict: <span class=\"fail\">fail"),
+              std::string::npos);
+    for (const auto& [label, mark] : c.marks) EXPECT_EQ(mark_of(html, label), mark) << label;
+    for (const std::string& text : c.shown) EXPECT_NE(html.find(text), std::string::npos) << text;
+    for (const std::string& text : c.not_shown) {
+      EXPECT_EQ(html.find(text), std::string::npos) << text;
+    }
+  }
 }
 
 // A page name of 250 bytes, near the file systems' limit of 255: the temporary file it is

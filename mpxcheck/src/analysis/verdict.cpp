@@ -14,7 +14,7 @@ namespace {
 double as_printed(double value) { return std::round(value * 1000.0) / 1000.0; }
 
 void judge_pilot_frequency(double frequency_hz, Verdict& verdict) {
-  if (std::abs(as_printed(frequency_hz) - pilot_frequency_hz) > pilot_frequency_tolerance_hz) {
+  if (!pilot_frequency_within(frequency_hz)) {
     verdict.failures.push_back(format_text("pilot frequency %.3f Hz outside %.0f Hz \u00b1 %.0f Hz",
                                            frequency_hz, pilot_frequency_hz,
                                            pilot_frequency_tolerance_hz));
@@ -40,6 +40,15 @@ void judge_clipping(double clipped_percent_of_time, Verdict& verdict) {
 
 }  // namespace
 
+bool pilot_frequency_within(double frequency_hz) {
+  return std::abs(as_printed(frequency_hz) - pilot_frequency_hz) <= pilot_frequency_tolerance_hz;
+}
+
+bool pilot_injection_within(double injection_percent) {
+  const double injection = as_printed(injection_percent);
+  return injection >= pilot_level_min_percent && injection <= pilot_level_max_percent;
+}
+
 Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
                         std::optional<double> power_limit_dbr, double full_deviation_khz) {
   Verdict verdict;
@@ -52,7 +61,7 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
   } else {
     judge_pilot_frequency(*m.pilot_frequency_hz, verdict);
     const double injection = as_printed(*m.pilot_level * of_maximum);
-    if (injection < pilot_level_min_percent || injection > pilot_level_max_percent) {
+    if (!pilot_injection_within(injection)) {
       verdict.failures.push_back(
           format_text("pilot injection %.3f %% of 75 kHz outside %.0f %% to %.0f %%", injection,
                       pilot_level_min_percent, pilot_level_max_percent));

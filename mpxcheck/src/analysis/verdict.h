@@ -18,6 +18,12 @@ struct Verdict {
   bool pass() const { return failures.empty(); }
 };
 
+// The pilot's frequency and its injection in percent of 75 kHz of deviation within the broadcast
+// tolerances, judged as the reports print them (to three decimals); the proof's page marks them
+// with these, so that it never marks otherwise than the verdict judges.
+bool pilot_frequency_within(double frequency_hz);
+bool pilot_injection_within(double injection_percent);
+
 // Pilot frequency, pilot injection and peak deviation (in percent of 75 kHz of deviation, with
 // full scale standing for `full_deviation_khz`), a composite beyond full scale, clipping by the
 // recorder, and the largest 60-s MPX power when a limit is given (test tones exceed 0 dBr by

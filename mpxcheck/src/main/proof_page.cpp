@@ -27,6 +27,9 @@ std::string proof_page_html(const SessionRequest& request, const SessionOutcome&
                              ? "correction: n/a (" + *alignment.correction_withheld + ")\n"
                              : correction_text(alignment.tones, alignment.correction);
   page.manifest = outcome.manifest;
+  page.manifest_not_used = alignment.manifest_not_used;
+  page.warnings = alignment.warnings;
+  page.clock = alignment.clock;
   if (outcome.reference_spectrum_problem) throw CheckError(*outcome.reference_spectrum_problem);
   page.reference_spectrum = outcome.reference_spectrum;
   page.reference_tone_hz = outcome.reference_tone_hz;

@@ -5,6 +5,7 @@
 
 #include "analysis/dsp/broadcast.h"
 #include "reporting/figure_schema.h"
+#include "reporting/played_report.h"
 #include "reporting/proof_plots.h"
 #include "reporting/svg_text.h"
 #include "text_format.h"
@@ -114,14 +115,14 @@ std::string proof_table(const ProofPage& page) {
 
 std::string figures_table(const ProofPage& page) {
   const Proof& p = *page.proof;
-  const auto pilot_ok = [&]() -> std::optional<bool> {
-    if (!p.pilot_frequency_hz) return std::nullopt;
-    return std::abs(*p.pilot_frequency_hz - pilot_frequency_hz) <= pilot_frequency_tolerance_hz;
-  };
-  const auto injection_ok = [&]() -> std::optional<bool> {
-    if (!p.pilot_injection_percent) return std::nullopt;
-    const double v = std::round(*p.pilot_injection_percent * 1000.0) / 1000.0;
-    return v >= pilot_level_min_percent && v <= pilot_level_max_percent;
+  // Marked as the verdict judges them (verdict.h, proof.h): as printed, the pilot's frequency by
+  // the player's clock where the recorder's offset is known.
+  const std::optional<double> pilot_hz =
+      p.pilot_frequency_hz && page.clock
+          ? std::optional<double>(played_clock_hz(*p.pilot_frequency_hz, *page.clock))
+          : p.pilot_frequency_hz;
+  const auto within = [](const std::optional<double>& value, bool (*test)(double)) {
+    return value ? std::optional<bool>(test(*value)) : std::nullopt;
   };
   // A row named by the figure's label; `note` follows the label.
   const auto row = [](Key key, const Marked& m, const std::string& note = "") {
@@ -136,16 +137,25 @@ std::string figures_table(const ProofPage& page) {
   }
   html += "<tr><td class=\"text\">38 kHz suppression below 100 %</td>" +
           cell(marked(Key::subcarrier_suppression_db, p.subcarrier_suppression_db)) + "</tr>\n";
-  html +=
-      row(Key::subcarrier_residue_percent,
-          marked(Key::subcarrier_residue_percent, p.subcarrier_residue_percent,
-                 p.subcarrier_residue_percent ? std::optional<bool>(*p.subcarrier_residue_percent <
-                                                                    subcarrier_residue_max_percent)
-                                              : std::nullopt));
-  html += row(Key::pilot_frequency_hz,
-              marked(Key::pilot_frequency_hz, p.pilot_frequency_hz, pilot_ok()));
+  html += row(Key::subcarrier_residue_percent,
+              marked(Key::subcarrier_residue_percent, p.subcarrier_residue_percent,
+                     within(p.subcarrier_residue_percent, subcarrier_residue_within)));
+  if (clock_offset_shown(page.clock)) {
+    // The recorder's clock moves every frequency it reads: the pilot as recorded, unjudged, and
+    // as the player's clock has it, judged.
+    html += row(Key::pilot_frequency_hz, marked(Key::pilot_frequency_hz, p.pilot_frequency_hz),
+                " as recorded");
+    html += row(Key::pilot_frequency_hz,
+                marked(Key::pilot_frequency_hz, pilot_hz, within(pilot_hz, pilot_frequency_within)),
+                format_text(" by the player's clock (recorder clock %+.1f ppm)",
+                            std::round(page.clock->ppm * 10.0) / 10.0 + 0.0));
+  } else {
+    html += row(Key::pilot_frequency_hz, marked(Key::pilot_frequency_hz, pilot_hz,
+                                                within(pilot_hz, pilot_frequency_within)));
+  }
   html += row(Key::pilot_injection_percent,
-              marked(Key::pilot_injection_percent, p.pilot_injection_percent, injection_ok()));
+              marked(Key::pilot_injection_percent, p.pilot_injection_percent,
+                     within(p.pilot_injection_percent, pilot_injection_within)));
   html += row(Key::subcarrier_phase_deg, marked(Key::subcarrier_phase_deg, p.subcarrier_phase_deg));
   html += "</table></section>\n<section><h2>Noise</h2>\n";
   if (!p.noise) {
@@ -184,9 +194,18 @@ std::string files_section(const ProofPage& page) {
   }
   html += "</p>\n";
   if (!page.manifest) return html + "<p>No manifest of the played set.</p></section>\n";
-  html += "<p>Played set (<code>" + escaped(page.manifest->source) + "</code>" +
-          (page.manifest->name.empty() ? "" : ", set " + escaped(page.manifest->name)) +
-          "):</p>\n<table><tr><th class=\"text\">file</th><th class=\"text\">SHA-256</th></tr>\n";
+  const std::string set_name =
+      page.manifest->name.empty() ? "" : ", set " + escaped(page.manifest->name);
+  if (page.manifest_not_used) {
+    // Its digests are still listed, so that the files it names can be told apart from the ones
+    // played; but it is not called the played set.
+    html += "<p class=\"fail\">Manifest <code>" + escaped(page.manifest->source) + "</code>" +
+            set_name + ", not taken as the played set: " + escaped(*page.manifest_not_used) +
+            ".</p>\n<table><tr><th class=\"text\">file</th><th class=\"text\">SHA-256</th></tr>\n";
+  } else {
+    html += "<p>Played set (<code>" + escaped(page.manifest->source) + "</code>" + set_name +
+            "):</p>\n<table><tr><th class=\"text\">file</th><th class=\"text\">SHA-256</th></tr>\n";
+  }
   for (const PlayedFile& file : page.manifest->files) {
     html += "<tr><td class=\"text\"><code>" + escaped(file.file) +
             "</code></td><td class=\"text\"><code>" + escaped(file.sha256) + "</code></td></tr>\n";
@@ -209,6 +228,11 @@ std::string render_proof_html(const ProofPage& page) {
     for (const std::string& failure : page.verdict.failures) {
       html += "<li class=\"fail\">" + escaped(failure) + "</li>";
     }
+    html += "</ul>\n";
+  }
+  if (!page.warnings.empty()) {
+    html += "<p>Warnings:</p><ul>";
+    for (const std::string& warning : page.warnings) html += "<li>" + escaped(warning) + "</li>";
     html += "</ul>\n";
   }
   html += "<section><h2>At each frequency</h2><p>Responses relative to " +

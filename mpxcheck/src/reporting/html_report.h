@@ -8,6 +8,7 @@
 
 #include "analysis/dsp/spectrum.h"
 #include "analysis/proof/proof.h"
+#include "analysis/stretches/played_check.h"
 #include "analysis/verdict.h"
 #include "reading/played_set.h"
 
@@ -20,7 +21,13 @@ struct ProofPage {
   std::vector<std::string> recordings;  // the files measured, as given
   std::string correction_text;          // the correction lines of the text report
   std::optional<PlayedSet> manifest;    // the played set, with its files' SHA-256
-  Spectrum reference_spectrum;          // of the decoded reference tone; empty: not drawn
+  // Why the analysis did not take the manifest as what was played (written after the recording,
+  // not matching it); empty when it did.
+  std::optional<std::string> manifest_not_used;
+  std::vector<std::string> warnings;  // the analysis' warnings, as the text report gives them
+  // The recorder's clock against the player's: the pilot is judged by the player's clock.
+  std::optional<ClockOffset> clock;
+  Spectrum reference_spectrum;  // of the decoded reference tone; empty: not drawn
   double reference_tone_hz = 0;
   std::string version;      // "mpxcheck 1.0.0"
   std::string written_utc;  // when the page was made

@@ -17,11 +17,13 @@ std::string json_or_null(const char* text) { return text ? json_string(text) : "
 // written reads 0 ppm): 0.5 ppm moves the pilot by 0.01 Hz. The JSON always gives it.
 constexpr double clock_shown_ppm = 0.5;
 
-bool clock_shown(const AlignmentOutcome& outcome) {
-  return outcome.clock && std::abs(outcome.clock->ppm) >= clock_shown_ppm;
-}
+bool clock_shown(const AlignmentOutcome& outcome) { return clock_offset_shown(outcome.clock); }
 
 }  // namespace
+
+bool clock_offset_shown(const std::optional<ClockOffset>& clock) {
+  return clock && std::abs(clock->ppm) >= clock_shown_ppm;
+}
 
 std::string played_text(const ToneStretch& tone) {
   std::string out;

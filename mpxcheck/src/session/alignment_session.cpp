@@ -61,6 +61,7 @@ std::optional<PlayedSet> usable_played_set(const SessionRequest& request,
           "correction; nothing is taken from it as played");
       outcome.correction_withheld = set.source + " was written after the recording; give the " +
                                     "Settings it was played with (--settings FILE)";
+      outcome.manifest_not_used = "it was written after the recording";
       return std::nullopt;
     }
   }
@@ -103,6 +104,9 @@ void pair_tones(const SessionRequest& request, const std::optional<PlayedSet>& s
   } else if (set) {
     problems = pair_with_played(outcome.tones, set->files, set->source);
     outcome.played_source = set->source;
+  }
+  if (set && !problems.empty()) {
+    outcome.manifest_not_used = "the played files do not match the recording";
   }
   for (std::string& problem : problems) {
     outcome.warnings.push_back("the played files do not match the recording: " + problem);

@@ -77,6 +77,9 @@ struct AlignmentOutcome {
   // Why what the manifest says was played is not used, or why the correction is withheld.
   std::vector<std::string> warnings;
   std::optional<std::string> correction_withheld;
+  // Why the manifest found was not taken as what was played; empty when it was, or when there is
+  // none.
+  std::optional<std::string> manifest_not_used;
   std::string played_source;  // where the played files' modes and frequencies come from
   std::optional<ClockOffset> clock;
   std::vector<ToneStretch> loopback_tones;

@@ -87,8 +87,7 @@ std::string frequency_text(double hz) { return format_text("%.0f Hz", hz); }
 void judge(Proof& proof, const ProofLimits& limits) {
   std::vector<std::string>& failures = proof.failures;
   if (proof.subcarrier_residue_percent &&
-      std::round(*proof.subcarrier_residue_percent * 1000.0) / 1000.0 >=
-          subcarrier_residue_max_percent) {
+      !subcarrier_residue_within(*proof.subcarrier_residue_percent)) {
     failures.push_back(format_text("residual 38 kHz carrier %.3f %% not below %.0f %%",
                                    *proof.subcarrier_residue_percent,
                                    subcarrier_residue_max_percent));
@@ -149,6 +148,10 @@ void judge(Proof& proof, const ProofLimits& limits) {
 }
 
 }  // namespace
+
+bool subcarrier_residue_within(double residue_percent) {
+  return std::round(residue_percent * 1000.0) / 1000.0 < subcarrier_residue_max_percent;
+}
 
 std::optional<Proof> make_proof(const ProofInput& input, const ProofLimits& limits) {
   const ToneStretch* left_reference = nearest(input.tones, 'L', input.requested_reference_hz);

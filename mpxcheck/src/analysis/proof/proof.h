@@ -16,6 +16,10 @@ namespace mpxcheck {
 // Built-in limit: the residual 38 kHz carrier below 1 % of 100 % modulation.
 inline constexpr double subcarrier_residue_max_percent = 1.0;
 
+// The residual carrier (percent of 100 % modulation) below its limit, judged as printed, to three
+// decimals: 0.9998 % prints and fails as 1.000 %.
+bool subcarrier_residue_within(double residue_percent);
+
 // The limits the command line gives; each is judged only when given.
 struct ProofLimits {
   std::optional<double> response_tolerance_db;  // every point within ± of the reference
