@@ -76,12 +76,14 @@ std::string first_frames(const std::string& wav, std::size_t frames) {
 
 void ignore_broken_pipes() { signal(SIGPIPE, SIG_IGN); }
 
-LiveProcess start_live(const std::vector<std::string>& arguments, const ScratchDir& scratch) {
+LiveProcess start_live(const std::vector<std::string>& arguments, const ScratchDir& scratch,
+                       bool interrupt_ignored) {
   std::vector<std::string> command = {mpxcheck_exe};
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return mpx::testing::start_process(
-      command, "", scratch.path(), scratch,
-      {.file_size_limit_bytes = child_file_limit_bytes, .typed_input = true});
+  return mpx::testing::start_process(command, "", scratch.path(), scratch,
+                                     {.file_size_limit_bytes = child_file_limit_bytes,
+                                      .typed_input = true,
+                                      .interrupt_ignored = interrupt_ignored});
 }
 
 bool type_bytes(const LiveProcess& process, const std::string& bytes) {

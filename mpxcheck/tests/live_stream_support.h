@@ -42,7 +42,8 @@ void ignore_broken_pipes();
 using LiveProcess = mpx::testing::RunningProcess;
 
 // `mpxcheck` with `arguments`, its standard input a pipe the test writes into.
-LiveProcess start_live(const std::vector<std::string>& arguments, const ScratchDir& scratch);
+LiveProcess start_live(const std::vector<std::string>& arguments, const ScratchDir& scratch,
+                       bool interrupt_ignored = false);
 
 // Writes into its standard input; false once mpxcheck no longer reads it.
 bool type_bytes(const LiveProcess& process, const std::string& bytes);

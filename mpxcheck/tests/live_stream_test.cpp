@@ -413,6 +413,24 @@ TEST_F(LiveStreamTest, SecondInterruptEndsAtOnce) {
   EXPECT_EQ(live.lines.front().value("kind", ""), "second");
 }
 
+// Started with SIGINT ignored, as a shell starts a script's background job, mpxcheck keeps
+// ignoring it and reads the stream to its end.
+TEST_F(LiveStreamTest, InterruptIgnoredByTheParentStaysIgnored) {
+  const auto file = scratch / "tone.wav";
+  ASSERT_TRUE(make_test_file(file, five_seconds, scratch));
+  const std::string stream = stream_from(read_file(file), {.declared_data_bytes = 0});
+  LiveProcess process = start_live({"-", "--json"}, scratch, true);
+  const std::size_t half = wav_header_bytes + 192000 * 6 * 3 / 2;
+  ASSERT_TRUE(type_bytes(process, stream.substr(0, half)));
+  ASSERT_TRUE(wait_for_output(process, "\"time_s\": 1"));
+  kill(process.pid, SIGINT);
+  ASSERT_TRUE(type_bytes(process, stream.substr(half)));
+  const LiveRun live = finish_live(process);
+  EXPECT_EQ(live.run.exit_status, 0) << live.run.err;
+  ASSERT_EQ(live.lines.size(), 6u) << live.run.out;
+  EXPECT_EQ(live.lines.back().value("ended_by", ""), "end of stream");
+}
+
 // What is not a WAV stream mpxcheck reads is refused as soon as its header has come, with the
 // reason, while the writer still holds the pipe open.
 struct RefusalCase {

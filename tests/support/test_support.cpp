@@ -113,6 +113,7 @@ RunningProcess start_process(const std::vector<std::string>& command, const std:
     for (const int signal_number : {SIGINT, SIGHUP, SIGTERM, SIGQUIT, SIGPIPE, SIGXFSZ}) {
       signal(signal_number, SIG_DFL);
     }
+    if (options.interrupt_ignored) signal(SIGINT, SIG_IGN);
     if (options.file_size_limit_bytes != 0) {
       const rlimit file_size{options.file_size_limit_bytes, options.file_size_limit_bytes};
       if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) _exit(127);

@@ -92,6 +92,8 @@ struct ProcessOptions {
   // Standard input is a pipe the test types into while the program runs (type_input), instead
   // of the whole input text given at the start.
   bool typed_input = false;
+  // Started with SIGINT ignored, as a shell starts a script's background job.
+  bool interrupt_ignored = false;
 };
 
 // Starts `command` (argv[0] = command[0], searched on PATH) with `input` on standard input and

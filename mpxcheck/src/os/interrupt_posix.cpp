@@ -29,8 +29,16 @@ void catch_interrupts() {
   sigemptyset(&action.sa_mask);
   // Reads are restarted: the run keeps reading until the second it is in is complete.
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    // A signal ignored when the program started stays ignored: a shell starts a script's
+    // background jobs with SIGINT ignored, so that Ctrl+C at the terminal is not theirs.
+    struct sigaction started_with {};
+    if (sigaction(signal_number, nullptr, &started_with) == 0 &&
+        started_with.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(signal_number, &action, nullptr);
+  }
 }
 
 bool interrupt_requested() { return interrupts.load() > 0; }
