@@ -245,7 +245,7 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
   }
 
   ScratchDir scratch;
-  char files_written_utc[32] = "";  // when make_files last wrote the played files
+  char files_written_utc[32] = "";        // when make_files last wrote the played files
   std::vector<std::string> played_names;  // the names mpxtone gave them, in playing order
 };
 
@@ -350,16 +350,16 @@ TEST_P(AlignmentLoopTest, CorrectionPrintedForTheChainCancelsItsError) {
       EXPECT_NEAR(separation.db, number_at(before, "best_separation_db"), best_reachable_limit_db);
     }
     // What the correction promised that way, where the chain and not the noise holds it.
-    const double promised =
-        either_way(*correction, separation, "best_separation_left_to_right_db",
-                   "best_separation_right_to_left_db");
+    const double promised = either_way(*correction, separation, "best_separation_left_to_right_db",
+                                       "best_separation_right_to_left_db");
     if (promised < noise_held_db) {
       EXPECT_NEAR(separation.db, promised, best_reachable_limit_db);
     }
-    std::printf("[ %s ] separation %s at %.0f Hz: %.2f dB before, %.2f dB after (predicted "
-                "%.2f dB)\n",
-                c.name.c_str(), separation.left_to_right ? "left to right" : "right to left",
-                c.reference_hz, first_separations[i].db, separation.db, promised);
+    std::printf(
+        "[ %s ] separation %s at %.0f Hz: %.2f dB before, %.2f dB after (predicted "
+        "%.2f dB)\n",
+        c.name.c_str(), separation.left_to_right ? "left to right" : "right to left",
+        c.reference_hz, first_separations[i].db, separation.db, promised);
   }
 }
 

@@ -243,8 +243,8 @@ const std::vector<PlayedCase> played_cases = {
      .files = left_right,
      .chain = {"--phase-deg", "5"},
      .listed = {{'L', 5000}, {'R', 5000}},
-     .present = {"warning: the played files do not match the recording: ",
-                 "correction: n/a (", "set.json does not match the recording; give the "
+     .present = {"warning: the played files do not match the recording: ", "correction: n/a (",
+                 "set.json does not match the recording; give the "
                  "Settings it was played with (--settings FILE))"},
      .absent = {"played with:", "Settings: out "}},
     // The same with the Settings the recording was played with.

@@ -157,8 +157,8 @@ std::string disagreement_text(const std::vector<ToneStretch>& tones, const Corre
   return "the left and right tones disagree (" +
          both(Key::difference_gain_error_percent, left.difference_gain_error_percent,
               right.difference_gain_error_percent) +
-         ", " + both(Key::subcarrier_phase_deg, left.subcarrier_phase_deg,
-                     right.subcarrier_phase_deg) +
+         ", " +
+         both(Key::subcarrier_phase_deg, left.subcarrier_phase_deg, right.subcarrier_phase_deg) +
          "): the chain puts the sum signal onto the subcarrier, " +
          part(Key::sum_leak_in_phase_percent, leak.real()) + " with the decoder's 38 kHz and " +
          part(Key::sum_leak_quadrature_percent, leak.imag()) +
@@ -235,8 +235,8 @@ std::vector<JsonMember> alignment_json(const std::vector<ToneStretch>& tones,
          {"file", json_string(tone.file)},
          {"start_s", json_number(tone.start_s)},
          {"other_file", other ? json_string(other->file) : std::string("null")},
-         {"other_start_s", json_number(other ? std::optional<double>(other->start_s)
-                                             : std::nullopt)},
+         {"other_start_s",
+          json_number(other ? std::optional<double>(other->start_s) : std::nullopt)},
          {"played_settings", json_string(correction->played.source)},
          {"played_phase_correction_rad", json_number(correction->played.trim.phase_correction_rad)},
          {"played_amplitude_correction", json_number(correction->played.trim.amplitude_correction)},

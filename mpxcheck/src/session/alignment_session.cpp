@@ -211,7 +211,9 @@ AlignmentOutcome run_alignment(const SessionRequest& request, const std::vector<
     const PlayedSettings played = find_played_settings(request, outcome.tones[*reference]);
     const std::optional<std::size_t> other = other_tone_for(request, outcome, *reference, played);
     std::optional<ChainError> card;
-    if (loopback) card = loopback_error(request, set, *loopback, outcome.tones[*reference], outcome);
+    if (loopback) {
+      card = loopback_error(request, set, *loopback, outcome.tones[*reference], outcome);
+    }
     outcome.correction = make_correction(outcome.tones, *reference, other, played, card);
     if (loopback) outcome.correction->loopback_file = loopback->file_name;
   } else if (request.settings_path) {

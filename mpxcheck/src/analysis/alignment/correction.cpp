@@ -132,8 +132,8 @@ Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t re
   if (!model) {
     // One tone: its error whole, and the best its envelope's turn allows in its direction.
     const ChainError error = error_of(tone.measurement);
-    correction.trim = corrected_trim(played.trim, loopback ? without_loopback(error, *loopback)
-                                                           : error);
+    correction.trim =
+        corrected_trim(played.trim, loopback ? without_loopback(error, *loopback) : error);
     set_settings_line(correction);
     if (tone.measurement.difference_turn_deg) {
       correction.best_separation_db =
@@ -162,8 +162,8 @@ Correction make_correction(const std::vector<ToneStretch>& tones, std::size_t re
   // The leak alone, on a chain corrected perfectly (X = 1).
   const Separations leak_alone =
       separations_at(1.0, *model->sum_upper + *model->sum_lower, separation_ceiling_db);
-  correction.leak_limits = std::min(*leak_alone.left_to_right_db, *leak_alone.right_to_left_db) <
-                           leak_noted_below_db;
+  correction.leak_limits =
+      std::min(*leak_alone.left_to_right_db, *leak_alone.right_to_left_db) < leak_noted_below_db;
   return correction;
 }
 
