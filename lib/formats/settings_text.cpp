@@ -155,4 +155,8 @@ std::string correction_text(double value) {
   return text;
 }
 
+double correction_as_printed(double value) {
+  return whole_real(correction_text(value)).value_or(value);
+}
+
 }  // namespace mpx

@@ -65,4 +65,8 @@ std::optional<std::string> settings_line_problem(const SettingsValues& values);
 // that rounds to zero as 0.000000, never -0.000000.
 std::string correction_text(double value);
 
+// The correction a Settings line holding correction_text(value) gives mpxtone: `value` to six
+// decimals, as it is read back. What a pasted line does is predicted from this, not from `value`.
+double correction_as_printed(double value);
+
 }  // namespace mpx

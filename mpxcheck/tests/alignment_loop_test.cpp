@@ -2,7 +2,8 @@
 // numpy model of a stereo chain (stereo_chain.py) passes them as a recording of the chain's output
 // would hold them, mpxcheck measures the recording and prints a Settings line, and the files made
 // with that line go through the same chain again. The model also predicts, independently of
-// mpxcheck, the separation before the correction and the best any correction can reach.
+// mpxcheck, the separation before the correction and the best any correction can reach; the
+// correction predicts the separation each way after it, which the second round must meet.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,8 +25,12 @@ namespace {
 constexpr double predicted_limit_db = 0.05;
 // After the correction: a chain that a subcarrier phase and gain can fully undo.
 constexpr double corrected_separation_db = 50.0;
-// After the correction of a chain with a delay between its paths: the best reachable, within.
+// After the correction of a chain with a delay between its paths: the best reachable, within;
+// and the second round against the separation the correction predicted for it.
 constexpr double best_reachable_limit_db = 1.0;
+// Separations above this are held by the recording's noise, not by the chain: no prediction
+// holds them to a decibel.
+constexpr double noise_held_db = 80.0;
 
 // Where mpxcheck learns the corrections the played files were made with.
 enum class PlayedFrom { settings_option, manifest_beside, assumed };
@@ -40,6 +45,7 @@ struct LoopCase {
   PlayedFrom played_from = PlayedFrom::settings_option;
   double floor_db = 0;  // --min-separation: the first round fails it, the second passes
   bool separate_recordings = false;  // one recording per file, all given to mpxcheck
+  bool leak_noted = false;  // the Left and Right tones disagree more than a correction undoes
 };
 
 void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
@@ -87,6 +93,32 @@ const std::vector<LoopCase> loop_cases = {
      PlayedFrom::manifest_beside,
      0,
      true},
+    // A chain that puts 0.4 % of the sum signal onto the subcarrier, in phase, with the difference
+    // signal 1.2 % strong: the Left tone reads +1.6 %, the Right +0.8 %. Corrected from the Left
+    // tone alone it gave 85 dB left to right and 47.9 dB right to left against a promised
+    // 158 dB; taken from both, 53.9 dB each way, as predicted, and no correction does better.
+    {"leaking_sum_1khz",
+     {"--gain", "1.012", "--leak", "0.004"},
+     {"L\n90\n1000\n", "R\n90\n1000\n"},
+     1000,
+     false,
+     {},
+     PlayedFrom::settings_option,
+     50,
+     false,
+     true},
+    // A leak in phase and in quadrature through a chain turned by 4 degrees, the Right tone played
+    // first: 55.8 dB each way.
+    {"leak_in_quadrature_too",
+     {"--phase-deg", "4", "--gain", "0.97", "--leak", "-0.003", "--leak-quadrature", "0.005"},
+     {"R\n90\n1000\n", "L\n90\n1000\n"},
+     1000,
+     false,
+     {},
+     PlayedFrom::settings_option,
+     0,
+     false,
+     true},
 };
 
 class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
@@ -108,10 +140,12 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
                                         << exact_number_text(trim.phase_correction_rad) << '\n'
                                         << exact_number_text(trim.amplitude_correction) << '\n';
     std::vector<std::filesystem::path> files;
+    played_names.clear();
     for (std::size_t i = 0; i < c.answers.size(); ++i) {
       const RunResult run = run_program({(scratch / "mpxtone").string()}, scratch, c.answers[i]);
       EXPECT_EQ(run.exit_status, 0) << run.out << run.err;
       for (const auto& entry : std::filesystem::directory_iterator(scratch / "out")) {
+        played_names.push_back(entry.path().filename().string());
         const auto played = scratch / ("round" + std::to_string(round) + "_" + std::to_string(i) +
                                        "_" + entry.path().filename().string());
         std::filesystem::rename(entry.path(), played);
@@ -151,16 +185,28 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
     return recordings;
   }
 
-  // set.json beside the recordings, as a set run writes it, for the files of this round.
-  void write_manifest(const SubcarrierTrim& trim) {
-    std::ofstream(scratch / "set.json")
-        << "{\"files\": [\n  {\"file\": \"MPX_L1000Hz090dBd24bit.wav\", \"mode\": \"L\", "
-           "\"level_percent\": 90, \"frequency_hz\": 1000, \"output_directory\": \"out\", "
-           "\"lead_in_seconds\": 1, \"tone_seconds\": 2, \"lead_out_seconds\": 1, "
-           "\"subcarrier_phase_correction\": "
-        << exact_number_text(trim.phase_correction_rad)
-        << ", \"subcarrier_amplitude_correction\": " << exact_number_text(trim.amplitude_correction)
-        << ", \"sha256\": \"\", \"written_utc\": \"" << files_written_utc << "\"}\n]}\n";
+  // set.json beside the recordings, as a set run writes it, for the files of this round (each
+  // dialogue's mode, level and frequency, one per line).
+  void write_manifest(const LoopCase& c, const SubcarrierTrim& trim) {
+    std::ofstream out(scratch / "set.json");
+    out << "{\"files\": [\n";
+    for (std::size_t i = 0; i < c.answers.size() && i < played_names.size(); ++i) {
+      std::istringstream answer(c.answers[i]);
+      std::string mode, level, frequency;
+      std::getline(answer, mode);
+      std::getline(answer, level);
+      std::getline(answer, frequency);
+      out << "  {\"file\": \"" << played_names[i] << "\", \"mode\": \"" << mode
+          << "\", \"level_percent\": " << level << ", \"frequency_hz\": " << frequency
+          << ", \"output_directory\": \"out\", \"lead_in_seconds\": 1, \"tone_seconds\": 2, "
+             "\"lead_out_seconds\": 1, \"subcarrier_phase_correction\": "
+          << exact_number_text(trim.phase_correction_rad)
+          << ", \"subcarrier_amplitude_correction\": "
+          << exact_number_text(trim.amplitude_correction)
+          << ", \"sha256\": \"\", \"written_utc\": \"" << files_written_utc << "\"}"
+          << (i + 1 < c.answers.size() ? ",\n" : "\n");
+    }
+    out << "]}\n";
   }
 
   // mpxcheck's JSON report on the recordings.
@@ -175,7 +221,7 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
     if (c.played_from == PlayedFrom::settings_option) {
       arguments.insert(arguments.end(), {"--settings", (scratch / "Settings").string()});
     }
-    if (c.played_from == PlayedFrom::manifest_beside) write_manifest(played);
+    if (c.played_from == PlayedFrom::manifest_beside) write_manifest(c, played);
     if (c.floor_db > 0) {
       arguments.insert(arguments.end(), {"--min-separation", exact_number_text(c.floor_db)});
     }
@@ -199,22 +245,36 @@ class AlignmentLoopTest : public ::testing::TestWithParam<LoopCase> {
   }
 
   ScratchDir scratch;
-  char files_written_utc[32] = "";  // when make_files last wrote the played files
+  char files_written_utc[32] = "";        // when make_files last wrote the played files
+  std::vector<std::string> played_names;  // the names mpxtone gave them, in playing order
+};
+
+// A one-sided tone's separation, and which way.
+struct Separation {
+  double db = 0;
+  bool left_to_right = true;
 };
 
 // The separation of each one-sided tone at the reference frequency.
-std::vector<double> separations_at(const Json& report, double frequency_hz) {
-  std::vector<double> found;
+std::vector<Separation> separations_at(const Json& report, double frequency_hz) {
+  std::vector<Separation> found;
   const Json* tones = member(report, "tones");
   if (tones == nullptr || !tones->is_array()) return found;
   for (const Json& tone : *tones) {
     const Json* separation = member(tone, "separation_db");
+    const Json* driven = member(tone, "driven");
     if (std::abs(number_at(tone, "frequency_hz") - frequency_hz) < 0.01 && separation != nullptr &&
-        separation->is_number()) {
-      found.push_back(separation->get<double>());
+        separation->is_number() && driven != nullptr && driven->is_string()) {
+      found.push_back({separation->get<double>(), driven->get<std::string>() == "left"});
     }
   }
   return found;
+}
+
+// The figure for that way: `left_key`'s for left to right, else `right_key`'s.
+double either_way(const Json& node, const Separation& way, const char* left_key,
+                  const char* right_key) {
+  return number_at(node, way.left_to_right ? left_key : right_key);
 }
 
 // The corrections in the printed Settings line, as an engineer pastes it.
@@ -243,22 +303,32 @@ TEST_P(AlignmentLoopTest, CorrectionPrintedForTheChainCancelsItsError) {
   const int first_exit = c.floor_db > 0 ? 1 : 0;
   const std::optional<Json> measured = measure(c, first, c.start, first_exit);
   ASSERT_TRUE(measured.has_value());
-  const std::vector<double> first_separations = separations_at(*measured, c.reference_hz);
+  const std::vector<Separation> first_separations = separations_at(*measured, c.reference_hz);
   ASSERT_FALSE(first_separations.empty());
-  for (const double separation : first_separations) {
-    EXPECT_NEAR(separation, number_at(before, "separation_db"), predicted_limit_db);
+  for (const Separation& separation : first_separations) {
+    EXPECT_NEAR(separation.db,
+                either_way(before, separation, "separation_left_to_right_db",
+                           "separation_right_to_left_db"),
+                predicted_limit_db);
   }
   const Json* correction = member(*measured, "correction");
   ASSERT_TRUE(correction != nullptr && correction->is_object());
   EXPECT_NEAR(number_at(*correction, "reference_hz"), c.reference_hz, 0.01);
   EXPECT_NEAR(number_at(*correction, "played_phase_correction_rad"),
               c.played_from == PlayedFrom::assumed ? 0.0 : c.start.phase_correction_rad, 1e-12);
-  if (lag_deg != 0) {
+  if (c.leak_noted) {
+    // The worse way is the best any one correction gives both tones.
+    EXPECT_NEAR(number_at(*correction, "best_separation_db"),
+                number_at(before, "best_worse_separation_db"), predicted_limit_db);
+  } else if (lag_deg != 0) {
     EXPECT_NEAR(number_at(*correction, "best_separation_db"),
                 number_at(before, "best_separation_db"), predicted_limit_db);
   } else {
     EXPECT_GE(number_at(*correction, "best_separation_db"), 100.0);
   }
+  const Json* not_correctable = member(*correction, "not_correctable");
+  ASSERT_NE(not_correctable, nullptr);
+  EXPECT_EQ(not_correctable->is_string(), c.leak_noted) << *not_correctable;
   const std::optional<SubcarrierTrim> trim = pasted_trim(*measured);
   ASSERT_TRUE(trim.has_value());
 
@@ -266,17 +336,30 @@ TEST_P(AlignmentLoopTest, CorrectionPrintedForTheChainCancelsItsError) {
   const auto second = record(c, make_files(c, *trim, 2), 2);
   const std::optional<Json> corrected = measure(c, second, *trim, 0);
   ASSERT_TRUE(corrected.has_value());
-  const std::vector<double> separations = separations_at(*corrected, c.reference_hz);
+  const std::vector<Separation> separations = separations_at(*corrected, c.reference_hz);
   ASSERT_EQ(separations.size(), first_separations.size());
-  for (const double separation : separations) {
-    if (lag_deg == 0) {
-      EXPECT_GE(separation, corrected_separation_db);
+  for (std::size_t i = 0; i < separations.size(); ++i) {
+    const Separation& separation = separations[i];
+    SCOPED_TRACE(separation.left_to_right ? "left to right" : "right to left");
+    if (c.leak_noted) {
+      EXPECT_NEAR(separation.db, number_at(before, "best_worse_separation_db"),
+                  best_reachable_limit_db);
+    } else if (lag_deg == 0) {
+      EXPECT_GE(separation.db, corrected_separation_db);
     } else {
-      EXPECT_NEAR(separation, number_at(before, "best_separation_db"), best_reachable_limit_db);
+      EXPECT_NEAR(separation.db, number_at(before, "best_separation_db"), best_reachable_limit_db);
     }
-    std::printf("[ %s ] separation at %.0f Hz: %.2f dB before, %.2f dB after (best %.2f dB)\n",
-                c.name.c_str(), c.reference_hz, first_separations.front(), separation,
-                number_at(before, "best_separation_db"));
+    // What the correction promised that way, where the chain and not the noise holds it.
+    const double promised = either_way(*correction, separation, "best_separation_left_to_right_db",
+                                       "best_separation_right_to_left_db");
+    if (promised < noise_held_db) {
+      EXPECT_NEAR(separation.db, promised, best_reachable_limit_db);
+    }
+    std::printf(
+        "[ %s ] separation %s at %.0f Hz: %.2f dB before, %.2f dB after (predicted "
+        "%.2f dB)\n",
+        c.name.c_str(), separation.left_to_right ? "left to right" : "right to left",
+        c.reference_hz, first_separations[i].db, separation.db, promised);
   }
 }
 

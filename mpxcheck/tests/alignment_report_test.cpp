@@ -187,8 +187,8 @@ const std::vector<SetCase> set_cases = {
       "     1000.0 Hz         {sep}         {sep}         {sep2}         {sep2}"},
      {},
      true},
-    // --start at the second take: its tones alone, at their times in the file, in one column;
-    // the part named in the report.
+    // --start at the second take: its tones alone, at their times in the file, in one column,
+    // and the correction from its Left and Right tone; the part named in the report.
     {"start_at_second_take",
      set_played_twice,
      {"--start", "4"},
@@ -198,7 +198,7 @@ const std::vector<SetCase> set_cases = {
       "tone: rec.wav at 6.250 s: 1000.000 Hz right, separation {sep2}",
       "     frequency   left to right   right to left",
       "     1000.0 Hz         {sep2}         {sep2}",
-      "correction at 1000.000 Hz (rec.wav at 4.250 s)"},
+      "correction at 1000.000 Hz (left: rec.wav at 4.250 s, right: rec.wav at 6.250 s)"},
      {"at 0.250 s", "at 2.250 s", "from 4.250 s", "(whole file"},
      true},
     // --end before the second take: the first take alone.

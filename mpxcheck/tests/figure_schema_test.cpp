@@ -104,6 +104,14 @@ TEST(FigureSchema, ReferenceTablesListTheSchemasKeys) {
       {"proof", "| proof JSON key | meaning |", 0, in_proof_json, {"points", "noise"}},
       {"proof point", "| point key | meaning |", 0, in_proof_point_json, {}},
       {"proof noise", "| noise key | meaning |", 0, in_proof_noise_json, {"file"}},
+      // The alignment loop's correction: its figures and what says where it comes from.
+      {"correction",
+       "| correction key | meaning |",
+       0,
+       in_correction_json,
+       {"reference_hz", "file", "start_s", "other_file", "other_start_s", "played_settings",
+        "played_phase_correction_rad", "played_amplitude_correction", "phase_correction_rad",
+        "amplitude_correction", "settings_line", "settings_line_problem", "not_correctable"}},
   };
   for (const KeyTable& table : tables) {
     SCOPED_TRACE(table.what);

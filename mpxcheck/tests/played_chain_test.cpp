@@ -75,6 +75,7 @@ struct PlayedCase {
   std::optional<double> clock_ppm;
   std::optional<SubcarrierTrim> correction;
   std::vector<std::string> loopback_chain;  // stereo_chain.py options; empty: no --loopback
+  std::string settings;  // the played Settings file's text, given with --settings; empty: none
 };
 
 void PrintTo(const PlayedCase& c, std::ostream* out) { *out << c.name; }
@@ -236,6 +237,25 @@ const std::vector<PlayedCase> played_cases = {
      .listed = left_right,
      .present = {"not a tone in one channel as"},
      .absent = {"played left"}},
+    // A manifest of another set (5 kHz tones where 1 kHz ones were recorded): neither its
+    // corrections nor its folder go into the correction, which waits for the played Settings.
+    {.name = "manifest_of_another_set",
+     .files = left_right,
+     .chain = {"--phase-deg", "5"},
+     .listed = {{'L', 5000}, {'R', 5000}},
+     .present = {"warning: the played files do not match the recording: ", "correction: n/a (",
+                 "set.json does not match the recording; give the "
+                 "Settings it was played with (--settings FILE))"},
+     .absent = {"played with:", "Settings: out "}},
+    // The same with the Settings the recording was played with.
+    {.name = "manifest_of_another_set_and_settings",
+     .files = left_right,
+     .chain = {"--phase-deg", "5"},
+     .listed = {{'L', 5000}, {'R', 5000}},
+     .present = {"played with: 0.000000 rad, 1.000000 (", "Settings: mine 1 2 1 -0.087"},
+     .absent = {"Settings: out "},
+     .correction = SubcarrierTrim{-5 * rad_per_deg, 1},
+     .settings = "mine 1 2 1 0.0 1.0\n"},
     {.name = "manifest_length_differs",
      .files = left_right,
      .chain = {"--phase-deg", "5"},
@@ -253,6 +273,29 @@ const std::vector<PlayedCase> played_cases = {
      .tones = {{separation_for(-1.3, 1.0486), -1.3}, {separation_for(-1.3, 1.0486), -1.3}},
      .correction = SubcarrierTrim{-5 * rad_per_deg, 0.98 / 1.0486},
      .loopback_chain = {"--phase-deg", "-6.3", "--gain", "0.98"}},
+    // A chain that puts 0.4 % of the sum signal onto the subcarrier (in phase) and makes the
+    // difference 1.2 % strong: the Left tone reads +1.6 %, the Right +0.8 %. The correction takes
+    // the 1.2 % the two share, says that the rest is no gain error, and predicts 53.9 dB each way
+    // (the Left tone's +1.6 % alone gave 85 dB and 47.9 dB).
+    {.name = "sum_leak_left_and_right",
+     .files = left_right,
+     .chain = {"--gain", "1.012", "--leak", "0.004"},
+     .present = {"correction at 1000.000 Hz (left: recording.wav at 1.000 s, right: recording.wav "
+                 "at 5.000 s)",
+                 "not correctable: the left and right tones disagree (difference gain error "
+                 "+1.605 % and +0.795 %",
+                 "+0.405 % in phase with the decoder's 38 kHz and +0.000 % in quadrature",
+                 "best separation: 53.9 dB\nbest separation left to right: 53.9 dB\n"
+                 "best separation right to left: 53.9 dB\n"},
+     .correction = SubcarrierTrim{0, 1 / 1.012}},
+    // The Left tone alone cannot tell the leak from a gain error: its own error is corrected, as
+    // ever, and the other way is not predicted.
+    {.name = "sum_leak_left_only",
+     .files = {{'L', 1000}},
+     .chain = {"--gain", "1.012", "--leak", "0.004"},
+     .present = {"best separation right to left: n/a"},
+     .absent = {"not correctable"},
+     .correction = SubcarrierTrim{0, 1 / (1.012 * 1.004)}},
 };
 #pragma GCC diagnostic pop
 
@@ -331,6 +374,10 @@ TEST_P(PlayedChainTest, ToldByWhatWasPlayed) {
   }
   if (c.told == Told::manifest) write_manifest(c.listed.empty() ? c.files : c.listed, -3600);
   if (c.told == Told::newer_manifest) write_manifest(c.files, 3600);
+  if (!c.settings.empty()) {
+    std::ofstream(scratch / "Settings") << c.settings;
+    arguments.insert(arguments.end(), {"--settings", (scratch / "Settings").string()});
+  }
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
 
   const RunResult text = run_mpxcheck(arguments, scratch);

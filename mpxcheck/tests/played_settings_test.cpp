@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -126,6 +127,34 @@ TEST_F(PlayedSettingsTest, RefusesUnusableSettings) {
   } catch (const CheckError& error) {
     EXPECT_EQ(std::string(error.what()),
               missing.string() + ": cannot open: No such file or directory");
+  }
+}
+
+// The separation a correction predicts is worked out from its corrections as the printed line
+// gives them to mpxtone: the same values mpxtone's reader takes from the line.
+TEST_F(PlayedSettingsTest, CorrectionAsPrintedIsWhatTheLineGives) {
+  struct Row {
+    const char* name;
+    double value;
+  };
+  const Row rows[] = {
+      // Rounded at the sixth decimal, up and down.
+      {"phase", -2.0001514999},
+      {"amplitude", 0.98814229},
+      // Below half a millionth: 0, not -0.
+      {"near_zero", -4e-7},
+      // Large, in full.
+      {"large", 123456789.1234567},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PlayedSettings played;
+    const mpx::SettingsReading line =
+        mpx::read_settings_text(settings_line(played, {row.value, row.value}));
+    ASSERT_FALSE(line.problem.has_value()) << *line.problem;
+    EXPECT_EQ(mpx::correction_as_printed(row.value), line.values.subcarrier_phase_correction);
+    EXPECT_EQ(mpx::correction_as_printed(row.value), line.values.subcarrier_amplitude_correction);
+    EXPECT_LE(std::abs(mpx::correction_as_printed(row.value) - row.value), 5e-7 * (1 + 1e-9));
   }
 }
 

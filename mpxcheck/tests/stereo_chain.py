@@ -9,7 +9,10 @@ composite signal. Below 20 kHz (the audio band and the pilot) it is flat; from 2
 and a raised-cosine blend between the two. `phase` turns the 38 kHz subcarrier against twice the
 pilot's phase, `gain` scales the difference signal, `tilt` makes the response fall across the
 stereo subband (23-53 kHz), and `delay` holds the difference signal's envelope back against the
-sum signal, which turns the decoded difference signal by 2*pi*f*delay at a tone of f Hz.
+sum signal, which turns the decoded difference signal by 2*pi*f*delay at a tone of f Hz. Before
+the filter, `leak` and `leak_quadrature` put that share of the sum signal (the composite below
+17 kHz) onto the subcarrier, in phase with twice the pilot's phase (sin) and in quadrature (cos),
+as a coder whose matrix lets the sum through to its modulator would.
 
     stereo_chain.py pass --out REC.wav [chain options] IN.wav [IN.wav ...]
         takes each file's last channel (the composite), filters it, joins the files one after
@@ -19,7 +22,9 @@ sum signal, which turns the decoded difference signal by 2*pi*f*delay at a tone 
     stereo_chain.py predict --tone-hz F [chain options] [--phase-correction R --amplitude-correction A]
         prints, as JSON, what a decoder locked to the pilot makes of a Left tone at F Hz that a
         generator wrote with these Settings corrections, after this chain: the subcarrier phase,
-        the difference gain error, the separation, and the separation the best corrections reach.
+        the difference gain error, the separation, and the separation the best corrections reach;
+        and of a Right tone beside it: both directions' separations, each tone's sideband shares,
+        and the best the worse direction reaches with any one correction.
 """
 import argparse
 import json
@@ -78,6 +83,27 @@ def read_wav(path):
     return samples[:frames * channels].reshape(frames, channels).T, rate
 
 
+LEAK_BAND_HZ = 17000.0  # the main channel: the sum signal, below the pilot
+
+
+def with_leak(composite, rate, chain):
+    """The composite with `leak` (+ j*`leak_quadrature`) of its sum signal on the subcarrier:
+    sum(t) * Im(leak * e^(j*2*theta)), theta the pilot's phase (the pilot is P*sin(theta); its
+    analytic signal z = P*e^(j*(theta - pi/2)) gives e^(j*2*theta) = -z^2/|z|^2)."""
+    leak = chain.leak + 1j * chain.leak_quadrature
+    if leak == 0:
+        return composite
+    count = len(composite)
+    spectrum = np.fft.rfft(composite)
+    f = np.fft.rfftfreq(count, 1.0 / rate)
+    whole = np.zeros(count, dtype=complex)
+    whole[:len(spectrum)] = np.where(np.abs(f - PILOT_HZ) < 500.0, 2 * spectrum, 0)
+    z = np.fft.ifft(whole)
+    doubled = -z * z / np.maximum(np.abs(z) ** 2, 1e-30)
+    sum_signal = np.fft.irfft(np.where(f < LEAK_BAND_HZ, spectrum, 0), count)
+    return composite + sum_signal * np.imag(leak * doubled)
+
+
 def pass_through(composite, rate, chain):
     """The composite after the chain. The filter is applied over the whole file at once (its
     impulse response is a fraction of a millisecond, far shorter than the silence around a tone)."""
@@ -98,15 +124,18 @@ def fast_clock(signal, ppm):
     return np.fft.irfft(padded, longer) * (longer / count)
 
 
-def decode_left_tone(tone_hz, chain, phase_correction, amplitude_correction):
-    """Decoder outputs for a Left tone of unit sum: the generator's subcarrier is
-    amplitude_correction * sin(2*w_p*t + phase_correction); the receiver regenerates its 38 kHz
-    reference by doubling the phase of the pilot it receives."""
-    s = 1.0  # the sum (L+R)/2 and the difference (L-R)/2 of a Left tone, as phasors at tone_hz
+def decode_left_tone(tone_hz, chain, phase_correction, amplitude_correction, side=1.0):
+    """Decoder outputs for a Left tone (side -1: a Right tone) of unit sum: the generator's
+    subcarrier is amplitude_correction * sin(2*w_p*t + phase_correction); the chain's leak adds
+    the sum on the subcarrier before its filter; the receiver regenerates its 38 kHz reference by
+    doubling the phase of the pilot it receives."""
+    s = 1.0  # the sum (L+R)/2 of the tone as a phasor at tone_hz; the difference (L-R)/2 is side*s
+    d = side * s
     carrier = amplitude_correction * np.exp(1j * phase_correction)
+    leak = chain.leak + 1j * chain.leak_quadrature
     # d(t)*sin(wc*t + p): the upper sideband carries (-j/2)*e^(jp)*d, the lower (-j/2)*e^(jp)*conj(d).
-    upper = response(CARRIER_HZ + tone_hz, chain) * (-0.5j) * carrier * s
-    lower = response(CARRIER_HZ - tone_hz, chain) * (-0.5j) * carrier * np.conj(s)
+    upper = response(CARRIER_HZ + tone_hz, chain) * (-0.5j) * (carrier * d + leak * s)
+    lower = response(CARRIER_HZ - tone_hz, chain) * (-0.5j) * (carrier * np.conj(d) + leak * np.conj(s))
     pilot_turn = np.angle(response(PILOT_HZ, chain))
     reference = np.exp(2j * pilot_turn)
     difference = 1j * np.conj(reference) * upper - 1j * reference * np.conj(lower)
@@ -130,6 +159,22 @@ def predict(args, chain):
         args.amplitude_correction / gain * np.linspace(0.98, 1.02, 801))
     l, r, *_ = decode_left_tone(args.tone_hz, chain, phases, amplitudes)
     best = np.max(20 * np.log10(np.abs(l) / np.maximum(np.abs(r), 1e-15)))
+    right_left, right_right, right_upper, right_lower, right_sum = decode_left_tone(
+        args.tone_hz, chain, args.phase_correction, args.amplitude_correction, side=-1.0)
+
+    def shares(up, low, s):
+        """The decoded difference per sum through each sideband: j*conj(ref)*upper/sum and
+        -j*ref*conj(lower)/sum."""
+        p = 1j * np.conj(reference) * up / s
+        q = -1j * reference * np.conj(low) / s
+        return [[float(p.real), float(p.imag)], [float(q.real), float(q.imag)]]
+
+    def worse(phases, amplitudes):
+        l, r, *_ = decode_left_tone(args.tone_hz, chain, phases, amplitudes)
+        rl, rr, *_ = decode_left_tone(args.tone_hz, chain, phases, amplitudes, side=-1.0)
+        return np.minimum(20 * np.log10(np.abs(l) / np.maximum(np.abs(r), 1e-15)),
+                          20 * np.log10(np.abs(rr) / np.maximum(np.abs(rl), 1e-15)))
+
     return {
         "subcarrier_phase_deg": float(np.rad2deg(phase)),
         "difference_gain_error_percent": float((gain - 1) * 100),
@@ -140,7 +185,32 @@ def predict(args, chain):
         "sum": [float(sum_.real), float(sum_.imag)],
         "upper": [float(upper.real), float(upper.imag)],
         "lower": [float(lower.real), float(lower.imag)],
+        # A Right tone with the same corrections, and both directions.
+        "separation_left_to_right_db": separation_db(left, right),
+        "separation_right_to_left_db": separation_db(right_right, right_left),
+        "left_shares": shares(upper, lower, sum_),
+        "right_shares": shares(right_upper, right_lower, right_sum),
+        # The most the worse direction reaches with one correction for both tones.
+        "best_worse_separation_db": grid_best(worse, args.phase_correction - phase,
+                                              args.amplitude_correction / gain),
     }
+
+
+def grid_best(score, phase0, amplitude0):
+    """The largest score(phase, amplitude) on a grid of ±2 degrees and ±2 % around the given
+    corrections, then on finer grids around each round's best: 401 points a side, the span
+    narrowed fiftyfold three times (to 2e-7 degrees and 2e-9 of gain a step)."""
+    half_phase, half_ratio = np.deg2rad(2.0), 0.02
+    best = -np.inf
+    for _ in range(4):
+        phases, amplitudes = np.meshgrid(phase0 + half_phase * np.linspace(-1, 1, 401),
+                                         amplitude0 * (1 + half_ratio * np.linspace(-1, 1, 401)))
+        values = score(phases, amplitudes)
+        at = np.unravel_index(np.argmax(values), values.shape)
+        best = float(values[at])
+        phase0, amplitude0 = phases[at], amplitudes[at]
+        half_phase, half_ratio = half_phase / 50, half_ratio / 50
+    return best
 
 
 AUDIO_SHARE = 0.9
@@ -302,6 +372,10 @@ def chain_options(p):
     p.add_argument("--gain", type=float, default=1.0, help="difference signal gain")
     p.add_argument("--tilt", type=float, default=0.0, help="relative gain change per 15 kHz")
     p.add_argument("--delay-us", type=float, default=0.0, help="difference envelope delay")
+    p.add_argument("--leak", type=float, default=0.0,
+                   help="share of the sum put on the subcarrier, in phase with it")
+    p.add_argument("--leak-quadrature", type=float, default=0.0,
+                   help="share of the sum put on the subcarrier, in quadrature with it")
 
 
 def main():
@@ -379,7 +453,7 @@ def main():
         if rate not in (None, file_rate):
             raise SystemExit(f"{path}: sample rate {file_rate}, the others have {rate}")
         rate = file_rate
-        parts.append(pass_through(channels[-1], rate, args))
+        parts.append(pass_through(with_leak(channels[-1], rate, args), rate, args))
     recording = np.concatenate(parts)
     if args.clock_ppm != 0:
         recording = fast_clock(recording, args.clock_ppm)

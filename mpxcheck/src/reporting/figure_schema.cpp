@@ -390,6 +390,40 @@ constexpr FigureDefinition schema[] = {
      .proof_format = "%.3f s",
      .html_format = "%.3f s",
      .json = in_proof_noise_json},
+    // The correction: the separation each way that files made with the printed Settings line
+    // reach, predicted from the tones it was taken from, and the worse of the two (with one
+    // tone, its own direction's); the sum signal that a Left and a Right tone together show on
+    // the subcarrier, in percent of the sum, in phase and in quadrature with the decoder's 38 kHz.
+    {.key = Key::best_separation_db,
+     .json_key = "best_separation_db",
+     .label = "best separation",
+     .unit = "dB",
+     .file_format = "%.1f dB",
+     .json = in_correction_json},
+    {.key = Key::best_separation_left_to_right_db,
+     .json_key = "best_separation_left_to_right_db",
+     .label = "best separation left to right",
+     .unit = "dB",
+     .file_format = "%.1f dB",
+     .json = in_correction_json},
+    {.key = Key::best_separation_right_to_left_db,
+     .json_key = "best_separation_right_to_left_db",
+     .label = "best separation right to left",
+     .unit = "dB",
+     .file_format = "%.1f dB",
+     .json = in_correction_json},
+    {.key = Key::sum_leak_in_phase_percent,
+     .json_key = "sum_leak_in_phase_percent",
+     .label = "in phase",
+     .unit = "%",
+     .file_format = "%+.3f %%",
+     .json = in_correction_json},
+    {.key = Key::sum_leak_quadrature_percent,
+     .json_key = "sum_leak_quadrature_percent",
+     .label = "in quadrature",
+     .unit = "%",
+     .file_format = "%+.3f %%",
+     .json = in_correction_json},
 };
 
 constexpr bool every_key_once_in_order() {

@@ -76,6 +76,12 @@ enum class Key {
   right_snr_a_db,
   mono_snr_a_db,
   start_s,
+  // The alignment loop's correction: what the printed Settings line gives, and the sum leak.
+  best_separation_db,
+  best_separation_left_to_right_db,
+  best_separation_right_to_left_db,
+  sum_leak_in_phase_percent,
+  sum_leak_quadrature_percent,
   count
 };
 inline constexpr std::size_t key_count = static_cast<std::size_t>(Key::count);
@@ -89,6 +95,7 @@ enum JsonObject : unsigned {
   in_proof_json = 4,         // the report's "proof" object
   in_proof_point_json = 8,   // one frequency's object in the proof's "points"
   in_proof_noise_json = 16,  // the proof's "noise" object
+  in_correction_json = 32,   // the alignment loop's "correction" object
 };
 
 // One figure. A format is null where that report does not print the figure alone (it may still
@@ -100,7 +107,8 @@ struct FigureDefinition {
   std::string_view unit;
   // A level in percent of full scale: the file's text report adds it in dBFS.
   bool level = false;
-  const char* file_format = nullptr;   // a file's text report (and a live summary's)
+  const char* file_format = nullptr;   // a file's text report (and a live summary's, and the
+                                       // alignment loop's lines)
   const char* live_format = nullptr;   // a live second's line
   const char* proof_format = nullptr;  // the proof's text table and lines
   const char* html_format = nullptr;   // the proof's HTML page

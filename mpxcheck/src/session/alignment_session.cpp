@@ -70,7 +70,8 @@ std::optional<PlayedSet> usable_played_set(const SessionRequest& request,
 
 // Pairs each file's tones with the file it was played from: by the recording's own name (a
 // manifest entry of that name, or an mpxtone name) when every file has one, else the manifest's
-// files in order over all the tones.
+// files in order over all the tones. A manifest whose files do not match the recording is of
+// another set: nothing is taken from it as played, and without --settings no correction is made.
 void pair_tones(const SessionRequest& request, const std::optional<PlayedSet>& set,
                 AlignmentOutcome& outcome) {
   std::vector<std::vector<PlayedFile>> by_name(request.input_paths.size());
@@ -87,6 +88,7 @@ void pair_tones(const SessionRequest& request, const std::optional<PlayedSet>& s
     all_named = all_named && !by_name[i].empty();
   }
   std::vector<std::string> problems;
+  bool manifest_differs = false;
   if (all_named) {
     std::size_t first = 0;
     for (std::size_t i = 0; i < by_name.size(); ++i) {
@@ -97,6 +99,7 @@ void pair_tones(const SessionRequest& request, const std::optional<PlayedSet>& s
           set && by_name[i].front().tone_s > 0 ? set->source : "the file's name";
       for (std::string& problem : pair_with_played(file_tones, by_name[i], source)) {
         problems.push_back(std::move(problem));
+        manifest_differs = manifest_differs || (set && source == set->source);
       }
       first = last;
     }
@@ -104,6 +107,7 @@ void pair_tones(const SessionRequest& request, const std::optional<PlayedSet>& s
   } else if (set) {
     problems = pair_with_played(outcome.tones, set->files, set->source);
     outcome.played_source = set->source;
+    manifest_differs = !problems.empty();
   }
   if (set && !problems.empty()) {
     outcome.manifest_not_used = "the played files do not match the recording";
@@ -112,12 +116,35 @@ void pair_tones(const SessionRequest& request, const std::optional<PlayedSet>& s
     outcome.warnings.push_back("the played files do not match the recording: " + problem);
   }
   if (!problems.empty()) outcome.played_source.clear();
+  if (manifest_differs) {
+    outcome.correction_withheld = set->source + " does not match the recording; give the " +
+                                  "Settings it was played with (--settings FILE)";
+  }
 }
 
-// The loopback's tone at the correction's frequency, taken out of the correction.
-void remove_loopback(const SessionRequest& request, const std::optional<PlayedSet>& set,
-                     const Analysis& loopback, const ToneStretch& reference,
-                     AlignmentOutcome& outcome) {
+// The other side's tone at the reference frequency, when its files were made with the same
+// corrections as the reference tone's (else the two cannot be set against one correction).
+std::optional<std::size_t> other_tone_for(const SessionRequest& request,
+                                          const AlignmentOutcome& outcome, std::size_t reference,
+                                          const PlayedSettings& played) {
+  const std::optional<std::size_t> other = other_side_tone(outcome.tones, reference);
+  if (!other || request.settings_path) return other;
+  try {
+    const SubcarrierTrim trim = find_played_settings(request, outcome.tones[*other]).trim;
+    if (trim.phase_correction_rad == played.trim.phase_correction_rad &&
+        trim.amplitude_correction == played.trim.amplitude_correction) {
+      return other;
+    }
+  } catch (const CheckError&) {
+    // Its Settings cannot be told: the reference tone alone, as its own Settings were found.
+  }
+  return std::nullopt;
+}
+
+// The sound card's error in the loopback's tone at the correction's frequency.
+ChainError loopback_error(const SessionRequest& request, const std::optional<PlayedSet>& set,
+                          const Analysis& loopback, const ToneStretch& reference,
+                          AlignmentOutcome& outcome) {
   outcome.loopback_tones = loopback.tones;
   if (set) {
     for (std::string& problem : pair_with_played(outcome.loopback_tones, set->files, set->source)) {
@@ -134,14 +161,7 @@ void remove_loopback(const SessionRequest& request, const std::optional<PlayedSe
                      format_text("%.3f Hz", frequency) +
                      " to take the sound card's error from; record the same set through it");
   }
-  const ToneStretch& loop = outcome.loopback_tones[*index];
-  Correction& correction = *outcome.correction;
-  correction.loopback = error_of(loop.measurement);
-  correction.loopback_file = loopback.file_name;
-  correction.trim =
-      corrected_trim(correction.played.trim,
-                     without_loopback(error_of(reference.measurement), *correction.loopback));
-  set_settings_line(correction);
+  return error_of(outcome.loopback_tones[*index].measurement);
 }
 
 }  // namespace
@@ -188,12 +208,18 @@ AlignmentOutcome run_alignment(const SessionRequest& request, const std::vector<
   const std::optional<std::size_t> reference =
       reference_tone(outcome.tones, request.reference_hz.value_or(default_reference_hz));
   if (outcome.correction_withheld && !request.settings_path) {
-    // The manifest beside the recording is newer than it: no played Settings to build on.
+    // The manifest is newer than the recording, or of another set: no played Settings to build
+    // on.
   } else if (reference) {
     outcome.correction_withheld.reset();
-    outcome.correction = make_correction(outcome.tones, *reference,
-                                         find_played_settings(request, outcome.tones[*reference]));
-    if (loopback) remove_loopback(request, set, *loopback, outcome.tones[*reference], outcome);
+    const PlayedSettings played = find_played_settings(request, outcome.tones[*reference]);
+    const std::optional<std::size_t> other = other_tone_for(request, outcome, *reference, played);
+    std::optional<ChainError> card;
+    if (loopback) {
+      card = loopback_error(request, set, *loopback, outcome.tones[*reference], outcome);
+    }
+    outcome.correction = make_correction(outcome.tones, *reference, other, played, card);
+    if (loopback) outcome.correction->loopback_file = loopback->file_name;
   } else if (request.settings_path) {
     // Still refuse a Settings file that cannot be used, though there is nothing to correct.
     read_settings_file(mpx::path_from_utf8(*request.settings_path));

@@ -31,8 +31,10 @@ std::vector<PlayedPart> gapless_parts_for(const SessionRequest& request);
 // Each tone is paired with what was played (the files' own names when they are mpxtone's or a
 // manifest lists them, else the manifest's files in order), which turns the phase over the whole
 // circle, signs the separation and gives the recorder's clock offset. A manifest written after
-// the recording is not used for the played values. `loopback` is the analysis of
-// request.loopback_path, if one was given.
+// the recording, or whose files do not match it, is not used for the played values (without
+// --settings the correction is withheld). The correction takes the reference tone and the other
+// side's tone at its frequency together when both were made with the same Settings. `loopback`
+// is the analysis of request.loopback_path, if one was given.
 AlignmentOutcome run_alignment(const SessionRequest& request, const std::vector<Analysis>& analyses,
                                const Analysis* loopback = nullptr);
 

@@ -52,6 +52,19 @@ std::optional<std::size_t> reference_tone(const std::vector<ToneStretch>& tones,
   return std::nullopt;
 }
 
+std::optional<std::size_t> other_side_tone(const std::vector<ToneStretch>& tones,
+                                           std::size_t reference) {
+  const ToneStretch& tone = tones.at(reference);
+  const Driven other = side_of(tone) == Driven::left ? Driven::right : Driven::left;
+  const double frequency = *tone.measurement.tone_frequency_hz;
+  for (std::size_t i = 0; i < tones.size(); ++i) {
+    if (!one_sided(tones[i]) || side_of(tones[i]) != other) continue;
+    const double f = *tones[i].measurement.tone_frequency_hz;
+    if (std::abs(f - frequency) <= frequency_match_ratio * f) return i;
+  }
+  return std::nullopt;
+}
+
 SeparationTable separation_table(const std::vector<ToneStretch>& tones) {
   // Each tone with a separation, and the take it belongs to: a new take starts in a file where a
   // frequency comes back in the same channel.

@@ -35,6 +35,11 @@ std::optional<std::size_t> nearest_tone(
 std::optional<std::size_t> reference_tone(const std::vector<ToneStretch>& tones,
                                           double reference_hz);
 
+// The first one-sided tone of the other side (right for a left tone, left for a right one) at
+// the frequency of `tones[reference]`, within frequency_match_ratio; empty when there is none.
+std::optional<std::size_t> other_side_tone(const std::vector<ToneStretch>& tones,
+                                           std::size_t reference);
+
 // A column of the table of separation against frequency: the tones of one file, or of one take
 // of it. A take ends where a frequency comes back in the same channel: a set played twice into
 // one recording, before and after a correction, holds two.

@@ -112,6 +112,8 @@ void decode_tone(Phasor pilot, double tone_hz, Phasor sum, Phasor lower, Phasor 
   }
   if (has_sum && has_difference) {
     m.difference_turn_deg = envelope_turn_deg(sum, upper, lower);
+    m.upper_difference_per_sum = j * std::conj(reference) * upper / sum;
+    m.lower_difference_per_sum = -j * reference * std::conj(lower) / sum;
     // With s the difference signal's phasor, upper = (-j/2)·e^(jΦ)·s and lower =
     // (-j/2)·e^(jΦ)·conj(s), so 2j·(upper·conj(s) + lower·s) = 2·e^(jΦ)·|s|². Taking s = sum (a
     // left tone) leaves a turn α between the paths as e^(jα) + e^(-jα), which is real.

@@ -44,6 +44,12 @@ struct MultiplexMeasurement {
   // Turn of the difference signal's envelope against the sum, in (-90°, 90°]: a delay between
   // the two paths, which no subcarrier phase undoes (see correction.h).
   std::optional<double> difference_turn_deg;
+  // The decoded difference signal per sum signal as each sideband carries it,
+  // j·e^(-jΦ0)·upper/sum and -j·e^(jΦ0)·conj(lower)/sum with Φ0 the pilot's doubled phase: their
+  // sum is the decoded (L-R)/2 over (L+R)/2. A Left and a Right tone's pairs tell the chain's
+  // subcarrier error from a sum signal leaking onto the subcarrier (alignment/correction.h).
+  std::optional<std::complex<double>> upper_difference_per_sum;
+  std::optional<std::complex<double>> lower_difference_per_sum;
   std::optional<double> residual_38k_level;  // at twice the pilot's frequency
   double composite_peak = 0;                 // largest sample magnitude in the channel
   Spectrum spectrum;                         // of the analysed stretch
