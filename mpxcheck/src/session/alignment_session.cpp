@@ -109,14 +109,12 @@ void pair_tones(const SessionRequest& request, const std::optional<PlayedSet>& s
     outcome.played_source = set->source;
     manifest_differs = !problems.empty();
   }
-  if (set && !problems.empty()) {
-    outcome.manifest_not_used = "the played files do not match the recording";
-  }
   for (std::string& problem : problems) {
     outcome.warnings.push_back("the played files do not match the recording: " + problem);
   }
   if (!problems.empty()) outcome.played_source.clear();
   if (manifest_differs) {
+    outcome.manifest_not_used = "the played files do not match the recording";
     outcome.correction_withheld = set->source + " does not match the recording; give the " +
                                   "Settings it was played with (--settings FILE)";
   }
