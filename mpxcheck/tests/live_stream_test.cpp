@@ -373,9 +373,10 @@ double window_dbr(std::initializer_list<std::pair<int, double>> seconds_and_dbr,
 
 // ITU-R BS.412 sets its limit over 60 s: 5 s at +3 dBr, 55 s at -1.5 dBr, 20 s at +3 dBr. The
 // stream so far lies above 0 dBr for its first seconds, but no line before the first full minute
-// is held to the limit; from 74 s on the 60-s power is above it, and those seconds are marked and
-// counted, in the JSON lines and in the text, and the verdict fails with the loudest window, as
-// the file's does.
+// is held to the limit, and the first full minute (quieter than the 59 s before it) starts the
+// highest 60-s power afresh; from 74 s on the 60-s power is above the limit, and those seconds are
+// marked and counted, in the JSON lines and in the text, and the verdict fails with the loudest
+// window, as the file's does.
 TEST_F(LiveStreamTest, PowerLimitHoldsForFullMinutesOnly) {
   if (!scratch.size_limited()) GTEST_SKIP() << "no size-limited tmpfs for the 20 MB stream";
   const auto steps = {std::pair{5, 3.0}, std::pair{55, -1.5}, std::pair{20, 3.0}};
@@ -385,6 +386,7 @@ TEST_F(LiveStreamTest, PowerLimitHoldsForFullMinutesOnly) {
   EXPECT_EQ(live.run.exit_status, 1) << live.run.err;
   ASSERT_EQ(live.lines.size(), 81u);
   std::size_t above = 0;
+  double highest = 0;
   for (int end_s = 1; end_s <= 80; ++end_s) {
     SCOPED_TRACE(end_s);
     const Json& line = live.lines[end_s - 1];
@@ -392,6 +394,9 @@ TEST_F(LiveStreamTest, PowerLimitHoldsForFullMinutesOnly) {
     EXPECT_NEAR(line.value("mpx_power_window_s", 0.0), window_s, 1e-9);
     const double dbr = window_dbr(steps, end_s, window_s);
     EXPECT_NEAR(line.value("mpx_power_dbr", 0.0), dbr, 1e-4);
+    // The highest is the stream's power before the first full minute, then the loudest 60 s.
+    highest = end_s <= 60 ? dbr : std::max(highest, dbr);
+    EXPECT_NEAR(line.value("mpx_power_max_dbr", 0.0), highest, 1e-4);
     const bool over = end_s >= 60 && std::round(dbr * 100.0) / 100.0 > 0.0;
     EXPECT_EQ(line.value("above_power_limit", !over), over);
     above += over ? 1 : 0;
