@@ -1,13 +1,16 @@
-// What the one pass over a channel counts besides its level: samples above the overdeviation
-// limit and samples clipped at the rails, however the channel is cut into pieces.
+// What the one pass over a channel (and a live stream's seconds) counts besides its level: samples
+// above the overdeviation limit and their longest run, and samples clipped at the rails, however
+// the channel is cut into pieces.
 #include "analysis/levels/channel_levels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "analysis/levels/second_levels.h"
 #include "portable_loops.h"
 
 namespace mpxcheck {
@@ -16,9 +19,10 @@ namespace {
 
 constexpr int rate_hz = 192000;
 
-// 16-bit rails: magnitudes from two codes below 1.0 up; overdeviation above 0.8.
+// 16-bit rails: magnitudes from two codes below 1.0 up, the band below them 1/128 further down;
+// overdeviation above 0.8.
 constexpr double code = 1.0 / 32768.0;
-const LevelThresholds thresholds{0.8, 1.0 - 2 * code, 1.0};
+const LevelThresholds thresholds{0.8, 1.0 - 2 * code, 1.0, 1.0 - 2 * code - 1.0 / 128.0};
 
 // `count` samples of `value`.
 std::vector<double> run(double value, std::size_t count) {
@@ -31,45 +35,115 @@ std::vector<double> joined(std::initializer_list<std::vector<double>> parts) {
   return out;
 }
 
-TEST(ChannelLevelsTest, CountsClippedRunsAndOverdeviationInAnyPieces) {
+// `count` lone samples at the rails, of alternate signs, each between two samples of 0.5.
+std::vector<double> lone_rail_samples(std::size_t count) {
+  std::vector<double> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    out.push_back(0.5);
+    out.push_back(i % 2 == 0 ? 1.0 - code : -1.0);
+  }
+  out.push_back(0.5);
+  return out;
+}
+
+// What the file's pass and the stream's seconds count in a channel.
+struct Counts {
+  std::uint64_t clipped = 0;
+  std::uint64_t overdeviated = 0;
+  std::size_t longest = 0;  // the longest run of overdeviated samples
+};
+
+// The live meter's seconds over the samples, fed in pieces of at most `piece`.
+Counts through_meter(const std::vector<double>& samples, int rate, std::size_t piece) {
+  SecondMeter meter(rate, thresholds);
+  Counts counts;
+  const auto take = [&](const SecondLevels& second) {
+    counts.clipped += second.samples_clipped;
+    counts.overdeviated += second.samples_overdeviated;
+    counts.longest = std::max(counts.longest, second.overdeviation_longest);
+  };
+  for (std::size_t at = 0; at < samples.size();) {
+    const std::size_t n = std::min({piece, meter.room(), samples.size() - at});
+    meter.add(std::span<const double>(samples).subspan(at, n), 1, n);
+    at += n;
+    if (meter.room() == 0) take(meter.finish_second(false));
+  }
+  if (meter.held() > 0) take(meter.finish_second(false));
+  return counts;
+}
+
+// The rule is judged second by second, by the file's pass and the stream's meter alike, however
+// the channel is cut into pieces.
+TEST(ChannelLevelsTest, CountsClippedSamplesAndOverdeviationInAnyPieces) {
   struct Row {
     const char* name;
     std::vector<double> samples;
     std::uint64_t clipped;
     std::uint64_t overdeviated;
+    std::size_t longest;
+    int rate = rate_hz;  // a second's samples
   };
   const double rail = 1.0 - code;  // the largest 16-bit code
+  const double below = 0.995;      // in the band below the rails
   const std::vector<Row> rows = {
-      // Two samples at the rail are a peak, not clipping.
-      {"pair_at_rail", joined({run(0.5, 10), run(rail, 2), run(0.5, 10)}), 0, 2},
-      // Three at the rail, and five at the negative rail: all eight clipped.
+      // Two samples at the rail beside two just below: a peak, not clipping.
+      {"pair_at_rail", joined({run(0.5, 10), run(rail, 2), run(below, 2), run(0.5, 10)}), 0, 4, 4},
+      // Three at the rail, and five at the negative rail: all eight in runs, clipped.
       {"runs_of_3_and_5",
-       joined({run(0.5, 10), run(rail, 3), run(0.2, 4), run(-1.0, 5), run(0.1, 3)}), 8, 8},
+       joined({run(0.5, 10), run(rail, 3), run(0.2, 4), run(-1.0, 5), run(0.1, 3), run(below, 2)}),
+       8, 10, 5},
       // Two codes below the rail still count; three codes below do not.
-      {"near_the_rail", joined({run(1.0 - 2 * code, 4), run(0.0, 2), run(1.0 - 3 * code, 4)}), 4,
-       8},
+      {"near_the_rail", joined({run(1.0 - 2 * code, 4), run(0.0, 2), run(1.0 - 3 * code, 4)}), 4, 8,
+       4},
       // A run broken by one sample off the rail: two runs of 3, and one of 2 left out.
-      {"broken_runs", joined({run(rail, 3), run(0.9, 1), run(rail, 3), run(0.0, 1), run(rail, 2)}),
-       6, 9},
+      {"broken_runs",
+       joined({run(rail, 3), run(0.9, 1), run(rail, 3), run(0.0, 1), run(rail, 2), run(below, 2)}),
+       6, 11, 7},
       // Overdeviated but below the rails: counted as overdeviation only.
-      {"over_but_not_clipped", run(0.9, 50), 0, 50},
+      {"over_but_not_clipped", run(0.9, 50), 0, 50, 50},
+      // A recorder overloaded by a dB or two: lone samples at the rails, more than four times as
+      // many as in the band below. Every one is clipped.
+      {"piled_up_in_runs_of_one", joined({lone_rail_samples(9), run(below, 2)}), 9, 11, 2},
+      // As many against the same band: no more than four times, a clean signal's peaks.
+      {"four_times_the_band_below", joined({lone_rail_samples(8), run(below, 2)}), 0, 10, 2},
+      // One sample at the rail and none below: a peak that touches full scale.
+      {"lone_sample_at_the_rail", lone_rail_samples(1), 0, 1, 1},
+      // Seconds of 16 samples: the first piles its three samples up, the second holds one in the
+      // band below beside its three.
+      {"each_second_on_its_own",
+       joined(
+           {lone_rail_samples(3), run(0.5, 9), lone_rail_samples(3), run(below, 1), run(0.5, 8)}),
+       3, 7, 1, 16},
+      // A run of three across the end of a second, counted in the second it reaches three.
+      {"run_across_seconds",
+       joined({run(0.5, 12), run(below, 2), run(rail, 3), run(below, 2), run(0.5, 13)}), 3, 7, 7,
+       16},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     // Every way of cutting the channel in two, and one sample at a time.
     for (std::size_t cut = 0; cut <= row.samples.size(); ++cut) {
       SCOPED_TRACE(cut);
-      LevelTracker tracker(rate_hz, thresholds);
+      LevelTracker tracker(row.rate, thresholds);
       const std::span<const double> all = row.samples;
       tracker.add(all.first(cut));
       tracker.add(all.subspan(cut));
       const ChannelLevels levels = tracker.finish();
       EXPECT_EQ(levels.samples_clipped, row.clipped);
       EXPECT_EQ(levels.samples_overdeviated, row.overdeviated);
+      EXPECT_EQ(levels.overdeviation_longest, row.longest);
     }
-    LevelTracker tracker(rate_hz, thresholds);
+    LevelTracker tracker(row.rate, thresholds);
     for (const double sample : row.samples) tracker.add(std::span<const double>(&sample, 1));
     EXPECT_EQ(tracker.finish().samples_clipped, row.clipped);
+    // The stream's seconds, whole and one sample at a time.
+    for (const std::size_t piece : {row.samples.size(), std::size_t{1}}) {
+      SCOPED_TRACE(piece);
+      const Counts meter = through_meter(row.samples, row.rate, piece);
+      EXPECT_EQ(meter.clipped, row.clipped);
+      EXPECT_EQ(meter.overdeviated, row.overdeviated);
+      EXPECT_EQ(meter.longest, row.longest);
+    }
   }
 }
 
@@ -80,16 +154,28 @@ TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
   struct Row {
     const char* name;
     std::vector<double> samples;
+    std::optional<std::uint64_t> clipped = std::nullopt;  // where the row says
   };
   // 1.3 s, so that seconds, level blocks and a partial second all hold sums.
   const std::size_t count = rate_hz * 13 / 10;
   std::vector<double> tone(count);
   std::vector<double> clipped(count);
+  std::vector<double> overloaded(count);
+  std::uint64_t overloaded_at_rails = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / rate_hz;
-    tone[i] = 0.7 * std::sin(2 * 3.141592653589793 * 997.0 * t) + 1e-4 * std::sin(7.0 * i);
-    clipped[i] = std::clamp(1.4 * std::sin(2 * 3.141592653589793 * 50.0 * t), -1.0, 1.0 - code);
+    const double w = 2 * 3.141592653589793 * t;
+    tone[i] = 0.7 * std::sin(997.0 * w) + 1e-4 * std::sin(7.0 * i);
+    clipped[i] = std::clamp(1.4 * std::sin(50.0 * w), -1.0, 1.0 - code);
+    // A Left 1 kHz tone at 90 % with the 9 % pilot, 1.3 times too loud for the recorder.
+    const double left = 0.45 * std::sin(1000.0 * w) * (1.0 + std::sin(38000.0 * w));
+    overloaded[i] = std::clamp(1.3 * (left + 0.09 * std::sin(19000.0 * w)), -1.0, 1.0 - code);
+    overloaded_at_rails += std::abs(overloaded[i]) >= 1.0 - code ? 1 : 0;
   }
+  // The edges of the band below the rails: two samples in it, one just outside.
+  const std::vector<double> band_edges = {thresholds.below_rail_low,
+                                          std::nextafter(thresholds.rail_low, 0.0),
+                                          std::nextafter(thresholds.below_rail_low, 0.0)};
   const std::vector<Row> rows = {
       // A tone with its largest magnitude on a negative sample, after 0.3 s of silence.
       {"tone", joined({run(0.0, rate_hz * 3 / 10), tone})},
@@ -99,6 +185,14 @@ TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
       {"at_the_limits",
        joined({run(0.8, 7), run(-0.8, 5), run(1.0 - 2 * code, 6), run(-(1.0 - 2 * code), 9),
                run(1.0, 4), run(-1.0, 3), run(std::nextafter(0.8, 1.0), 6), run(0.1, rate_hz)})},
+      // Lone samples at the rails, every one clipped: a pile-up.
+      {"overloaded_multiplex", overloaded, overloaded_at_rails},
+      // Eight lone samples at the rails against the two of the band's edges in the first second,
+      // no pile-up; nine in the next, a pile-up (a loop that miscounts an edge tips one).
+      {"pile_up_at_the_band_edges",
+       joined({lone_rail_samples(8), band_edges, run(0.1, rate_hz - 20), lone_rail_samples(9),
+               band_edges, run(0.1, rate_hz * 3 / 10)}),
+       9},
   };
   // In pieces of odd lengths, as a file is read; alone with the processor's widest loop or the
   // portable one, or as the third of three channels.
@@ -127,11 +221,15 @@ TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
     }();
     const ChannelLevels interleaved = third.finish();
     EXPECT_GT(a.peak, 0.0);
+    if (row.clipped) {
+      EXPECT_EQ(a.samples_clipped, *row.clipped);
+    }
     for (const ChannelLevels* b : {&portable, &interleaved}) {
       SCOPED_TRACE(b == &portable ? "portable loop" : "interleaved");
       EXPECT_EQ(a.peak, b->peak);
       EXPECT_EQ(a.samples_clipped, b->samples_clipped);
       EXPECT_EQ(a.samples_overdeviated, b->samples_overdeviated);
+      EXPECT_EQ(a.overdeviation_longest, b->overdeviation_longest);
       ASSERT_TRUE(a.signal && b->signal);
       EXPECT_EQ(a.signal->begin, b->signal->begin);
       EXPECT_EQ(a.signal->end, b->signal->end);

@@ -158,7 +158,7 @@ std::string printed(const char* format, double value) {
   return text;
 }
 
-void expect_same_figures(const Json& live, const Json& file) {
+void expect_same_figures(const Json& live, const Json& file, const std::string& stream_failure) {
   // Each key with the precision the text report prints it to.
   const std::pair<const char*, const char*> keys[] = {
       {"composite_channel", "%.0f"},
@@ -174,7 +174,10 @@ void expect_same_figures(const Json& live, const Json& file) {
       {"peak_deviation_khz", "%.2f"},
       {"peak_deviation_percent", "%.3f"},
       {"overdeviation_percent_of_time", "%.3f"},
+      {"overdeviation_samples", "%.0f"},
+      {"overdeviation_longest_ms", "%.3f"},
       {"clipped_percent_of_time", "%.3g"},
+      {"clipped_samples", "%.0f"},
   };
   for (const auto& [key, format] : keys) {
     SCOPED_TRACE(key);
@@ -186,8 +189,10 @@ void expect_same_figures(const Json& live, const Json& file) {
       EXPECT_EQ(printed(format, a.get<double>()), printed(format, b.get<double>()));
     }
   }
-  EXPECT_EQ(live.value("verdict", ""), file.value("verdict", "-"));
-  EXPECT_EQ(live.at("failures"), file.at("failures"));
+  Json failures = file.at("failures");
+  if (!stream_failure.empty()) failures.push_back(stream_failure);
+  EXPECT_EQ(live.at("failures"), failures);
+  EXPECT_EQ(live.value("verdict", ""), failures.empty() ? "pass" : "fail");
 }
 
 RunResult run_on_terminal(const std::vector<std::string>& command, const ScratchDir& scratch) {

@@ -72,8 +72,10 @@ LiveRun run_live(const std::string& stream, const std::vector<std::string>& argu
 std::string printed(const char* format, double value);
 
 // The live summary against a file's JSON report of the same samples: every figure both give, as
-// the text report prints it.
-void expect_same_figures(const Json& live, const Json& file);
+// the text report prints it, and the verdict, with `stream_failure` (when given) after the file's
+// failures: one only a stream's verdict gives.
+void expect_same_figures(const Json& live, const Json& file,
+                         const std::string& stream_failure = "");
 
 // Runs `command` with a terminal as its standard input.
 RunResult run_on_terminal(const std::vector<std::string>& command, const ScratchDir& scratch);

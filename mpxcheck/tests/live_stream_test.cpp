@@ -38,6 +38,9 @@ struct StreamCase {
   std::string ended_by = "end of stream";
   int exit_status = 0;
   std::string warning;  // on standard error; empty: none
+  // Seconds without a pilot, and the failure they add to the stream's verdict beyond the file's.
+  std::size_t seconds_without_pilot = 0;
+  std::string stream_failure = "";
 };
 
 // The case's name, not its bytes, in gtest's messages.
@@ -137,9 +140,54 @@ std::vector<StreamCase> stream_cases() {
        0,
        ""},
       // The sum channel named: no pilot; power and deviation are measured, the verdict fails.
-      {"channel_without_pilot", five_seconds, {}, {"--channel", "1"}, 0, 5, end, 1, ""},
+      {"channel_without_pilot",
+       five_seconds,
+       {},
+       {"--channel", "1"},
+       0,
+       5,
+       end,
+       1,
+       "",
+       5,
+       "5 seconds without a 19 kHz pilot"},
       // Full scale standing for 90 kHz: the tone's peaks (95 % of full scale) overdeviate.
       {"overdeviation", three_seconds, {}, {"--deviation-khz", "90"}, 0, 3, end, 1, ""},
+      // 2 s of silence, 3 s of tone, 1 s of silence: three seconds without the pilot fail the
+      // stream (a file of the same samples has its tone, and passes).
+      {"seconds_without_pilot",
+       {"--seconds", "3", "--lead-in", "2", "--lead-out", "1"},
+       {},
+       {},
+       0,
+       6,
+       end,
+       1,
+       "",
+       3,
+       "3 seconds without a 19 kHz pilot"},
+      // A recorder overloaded by 1 dB: clipped in runs of one, in the stream's seconds as in the
+      // file.
+      {"clipped_in_runs_of_one",
+       {"--peak-dbfs", "1", "--seconds", "3", "--lead-in", "0", "--lead-out", "0"},
+       {},
+       {},
+       0,
+       3,
+       end,
+       1,
+       ""},
+      // Six samples at 115.8 % (float), at the start.
+      {"six_overdeviated_samples",
+       {"--format", "float", "--spike", "1.158", "--spike-samples", "6", "--seconds", "2",
+        "--lead-in", "0", "--lead-out", "0"},
+       {},
+       {},
+       0,
+       2,
+       end,
+       1,
+       ""},
   };
 }
 
@@ -187,6 +235,8 @@ TEST_P(LiveStreamCaseTest, AgreesWithTheFileOfTheSameSamples) {
   EXPECT_EQ(summary.value("kind", ""), "multiplex");
   EXPECT_EQ(summary.value("ended_by", ""), c.ended_by);
   EXPECT_EQ(summary.value("file", ""), "standard input");
+  EXPECT_EQ(summary.value("seconds_without_pilot", -1.0),
+            static_cast<double>(c.seconds_without_pilot));
 
   const auto saved = scratch / "saved.wav";
   write_file(saved, first_frames(wav, frames));
@@ -199,8 +249,11 @@ TEST_P(LiveStreamCaseTest, AgreesWithTheFileOfTheSameSamples) {
     file_arguments.push_back(c.arguments[i]);
   }
   const RunResult analysis = run_mpxcheck(file_arguments, scratch);
-  ASSERT_EQ(analysis.exit_status, c.exit_status) << analysis.err;
-  expect_same_figures(summary, Json::parse(analysis.out));
+  const Json report = Json::parse(analysis.out);
+  const bool file_fails = !report.at("failures").empty();
+  ASSERT_EQ(analysis.exit_status, file_fails ? 1 : 0) << analysis.err;
+  ASSERT_EQ(file_fails || !c.stream_failure.empty(), c.exit_status == 1);
+  expect_same_figures(summary, report, c.stream_failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, LiveStreamCaseTest, ::testing::ValuesIn(stream_cases()),
@@ -304,31 +357,130 @@ TEST_F(LiveStreamTest, PowerStepsUpAfterAMinute) {
   }
 }
 
-// The text lines name the 60-s power and mark a line above the limit.
+// The mean square in dBr of the last `window_s` seconds ending at `end_s` of a stream of stretches
+// of whole seconds, each at its dBr.
+double window_dbr(std::initializer_list<std::pair<int, double>> seconds_and_dbr, int end_s,
+                  int window_s) {
+  double energy = 0;
+  int second = 0;
+  for (const auto& [seconds, dbr] : seconds_and_dbr) {
+    for (int k = 0; k < seconds; ++k, ++second) {
+      if (second >= end_s - window_s && second < end_s) energy += std::pow(10.0, dbr / 10.0);
+    }
+  }
+  return 10.0 * std::log10(energy / window_s);
+}
+
+// ITU-R BS.412 sets its limit over 60 s: 5 s at +3 dBr, 55 s at -1.5 dBr, 20 s at +3 dBr. The
+// stream so far lies above 0 dBr for its first seconds, but no line before the first full minute
+// is held to the limit, and the first full minute (quieter than the 59 s before it) starts the
+// highest 60-s power afresh; from 74 s on the 60-s power is above the limit, and those seconds are
+// marked and counted, in the JSON lines and in the text, and the verdict fails with the loudest
+// window, as the file's does.
+TEST_F(LiveStreamTest, PowerLimitHoldsForFullMinutesOnly) {
+  if (!scratch.size_limited()) GTEST_SKIP() << "no size-limited tmpfs for the 20 MB stream";
+  const auto steps = {std::pair{5, 3.0}, std::pair{55, -1.5}, std::pair{20, 3.0}};
+  const std::string wav = stepped_tone_wav(steps);
+  const std::string stream = stream_from(wav, {.declared_data_bytes = 0});
+  const LiveRun live = run_live(stream, {"-", "--json", "--power-limit", "0"}, scratch, false);
+  EXPECT_EQ(live.run.exit_status, 1) << live.run.err;
+  ASSERT_EQ(live.lines.size(), 81u);
+  std::size_t above = 0;
+  double highest = 0;
+  for (int end_s = 1; end_s <= 80; ++end_s) {
+    SCOPED_TRACE(end_s);
+    const Json& line = live.lines[end_s - 1];
+    const int window_s = std::min(end_s, 60);
+    EXPECT_NEAR(line.value("mpx_power_window_s", 0.0), window_s, 1e-9);
+    const double dbr = window_dbr(steps, end_s, window_s);
+    EXPECT_NEAR(line.value("mpx_power_dbr", 0.0), dbr, 1e-4);
+    // The highest is the stream's power before the first full minute, then the loudest 60 s.
+    highest = end_s <= 60 ? dbr : std::max(highest, dbr);
+    EXPECT_NEAR(line.value("mpx_power_max_dbr", 0.0), highest, 1e-4);
+    const bool over = end_s >= 60 && std::round(dbr * 100.0) / 100.0 > 0.0;
+    EXPECT_EQ(line.value("above_power_limit", !over), over);
+    above += over ? 1 : 0;
+  }
+  EXPECT_EQ(above, 7u);  // 74 s to 80 s
+  const Json& summary = live.lines.back();
+  EXPECT_EQ(summary.value("seconds_above_power_limit", 0.0), 7.0);
+  const auto file = scratch / "steps.wav";
+  write_file(file, wav);
+  expect_same_figures(
+      summary,
+      Json::parse(run_mpxcheck({file.string(), "--json", "--power-limit", "0"}, scratch).out));
+
+  const LiveRun text = run_live(stream, {"-", "--power-limit", "0"}, scratch, false);
+  EXPECT_EQ(text.run.exit_status, 1) << text.run.err;
+  std::istringstream lines(text.run.out);
+  std::string line;
+  for (int end_s = 1; end_s <= 80 && std::getline(lines, line); ++end_s) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.rfind(std::to_string(end_s) + ".000 s: ", 0), 0u);
+    EXPECT_EQ(line.find(end_s < 60 ? "(whole " : "(last 60 s)") != std::string::npos, true);
+    const std::string mark = ", above the limit of +0.00 dBr";
+    const bool marked = line.size() > mark.size() && line.ends_with(mark);
+    EXPECT_EQ(marked, end_s >= 74);
+  }
+  EXPECT_NE(text.run.out.find("\nseconds above the power limit: 7 (60-s power above +0.00 dBr)\n"
+                              "verdict: fail (MPX power +0.56 dBr above the limit of +0.00 dBr)\n"),
+            std::string::npos)
+      << text.run.out;
+}
+
+// Six samples at 115.8 % (a float stream) are a share of the time too small to print, but each
+// line counts them and gives their run's length, as the summary does.
+TEST_F(LiveStreamTest, LinesCountOverdeviatedSamples) {
+  const auto file = scratch / "spike.wav";
+  ASSERT_TRUE(make_test_file(
+      file, {"--format", "float", "--spike", "1.158", "--spike-samples", "6"}, scratch));
+  const std::string stream = stream_from(read_file(file), {.declared_data_bytes = 0});
+  const LiveRun live = run_live(stream, {"-", "--json"}, scratch, false);
+  ASSERT_EQ(live.lines.size(), 3u) << live.run.out;
+  for (const Json& line : live.lines) {
+    EXPECT_EQ(line.value("overdeviation_samples", 0.0), 6.0) << line;
+    EXPECT_EQ(line.value("overdeviation_longest_ms", 0.0), 6.0 / 192.0) << line;
+  }
+  const LiveRun text = run_live(stream, {"-"}, scratch, false);
+  EXPECT_NE(text.run.out.find(", overdeviation 0.003 % (6 samples, longest 0.031 ms)\n2.000 s: "),
+            std::string::npos)
+      << text.run.out;
+  EXPECT_NE(text.run.out.find(", overdeviation 0.002 % (6 samples, longest 0.031 ms)\nfile: "),
+            std::string::npos)
+      << text.run.out;
+  EXPECT_NE(text.run.out.find("\noverdeviation: 0.002 % of the time above 75.00 kHz\n"
+                              "overdeviated samples: 6, the longest run 0.031 ms\n"),
+            std::string::npos)
+      << text.run.out;
+}
+
+// The text lines name the 60-s power, say how long the window is before the first full minute,
+// and count the samples above 75 kHz. A stream shorter than a minute is not held to the limit.
 TEST_F(LiveStreamTest, TextLinesNameTheirFigures) {
   const auto file = scratch / "loud.wav";
   ASSERT_TRUE(make_test_file(file, {"--layout", "tone-power", "--segments", "2:-1,1:2"}, scratch));
   const LiveRun live = run_live(stream_from(read_file(file), {.declared_data_bytes = 0}),
                                 {"-", "--power-limit", "0"}, scratch, false);
-  EXPECT_EQ(live.run.exit_status, 1) << live.run.err;
+  EXPECT_EQ(live.run.exit_status, 0) << live.run.err;
   const std::string expected_start = "1.000 s: pilot 19000.00 Hz 9.00 %, peak ";
   EXPECT_EQ(live.run.out.rfind(expected_start, 0), 0u) << live.run.out;
   EXPECT_NE(live.run.out.find(", MPX power -1.00 dBr (whole 1.000 s), highest -1.00 dBr, "
-                              "overdeviation 0.000 %\n2.000 s: "),
+                              "overdeviation 0.000 % (0 samples, longest 0.000 ms)\n2.000 s: "),
             std::string::npos)
       << live.run.out;
-  // 2 s at -1 dBr and 1 s at +2 dBr: 10·log10((2·10^-0.1 + 10^0.2)/3) = +0.24 dBr.
+  // 2 s at -1 dBr and 1 s at +2 dBr: 10·log10((2·10^-0.1 + 10^0.2)/3) = +0.24 dBr, over 3 s.
   EXPECT_NE(live.run.out.find("MPX power +0.24 dBr (whole 3.000 s), highest +0.24 dBr, "
-                              "overdeviation 0.000 %, above the limit of +0.00 dBr\n"),
+                              "overdeviation 0.000 % (0 samples, longest 0.000 ms)\n"),
             std::string::npos)
       << live.run.out;
   EXPECT_NE(live.run.out.find("\nfile: standard input\nformat: WAV, 24-bit integer, 192000 Hz, "
                               "2 channels, 3.000 s\ncomposite channel: 2\n"),
             std::string::npos)
       << live.run.out;
-  EXPECT_NE(live.run.out.find("\nstream: end of stream, 3 seconds reported\nseconds above the "
-                              "power limit: 1 (60-s power above +0.00 dBr)\nverdict: fail (MPX "
-                              "power +0.24 dBr above the limit of +0.00 dBr)\n"),
+  EXPECT_NE(live.run.out.find("\nstream: end of stream, 3 seconds reported\nseconds without a "
+                              "pilot: 0\nseconds above the power limit: 0 (60-s power above "
+                              "+0.00 dBr; shorter than 60 s, not held to the limit)\nverdict: "
+                              "pass\n"),
             std::string::npos)
       << live.run.out;
 }

@@ -231,6 +231,13 @@ def main():
     p.add_argument("--noise", type=float, default=0.0, help="white noise rms, 1 = full scale")
     p.add_argument("--spike", type=float, default=0.0,
                    help="one sample of this value in the last channel, mid-way through the lead-in")
+    p.add_argument("--spike-samples", type=int, default=1, help="the spike's length in samples")
+    p.add_argument("--peak-dbfs", type=float, default=None,
+                   help="scale the file so that its largest magnitude lies at this level (1.0 = "
+                        "0 dBFS; above 0, an integer format holds the samples beyond at its "
+                        "largest and smallest codes, as a recorder overloaded by that much)")
+    p.add_argument("--clip", action="store_true",
+                   help="hold a float file within +-1.0, as a float recorder that clips")
     p.add_argument("--segments", default="2:0",
                    help="for --layout power and tone-power: SECONDS:DBR stretches, comma-separated")
     p.add_argument("--band", default="20:15000",
@@ -257,7 +264,14 @@ def main():
     if args.noise > 0:
         channels = [c + rng.normal(0.0, args.noise, len(c)) for c in channels]
     if args.spike != 0:
-        channels[-1][int(round(args.lead_in * args.rate / 2))] = args.spike
+        at = int(round(args.lead_in * args.rate / 2))
+        channels[-1][at:at + args.spike_samples] = args.spike
+    if args.peak_dbfs is not None:
+        # One gain for every channel, so that the largest magnitude of all lies at that level.
+        gain = 10 ** (args.peak_dbfs / 20) / max(np.max(np.abs(c)) for c in channels)
+        channels = [gain * c for c in channels]
+    if args.clip:
+        channels = [np.clip(c, -1.0, 1.0) for c in channels]
     data, bits, tag = quantise(channels, args.format, rng)
     fmt = fmt_chunk(args.container, tag, len(channels), args.rate, bits)
     content = wave_bytes(args.container, fmt, data)

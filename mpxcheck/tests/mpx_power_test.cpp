@@ -80,15 +80,46 @@ double percent_above(const std::vector<double>& samples, double magnitude, doubl
   return 100.0 * static_cast<double>(over) / file_samples;
 }
 
-// Percent of `file_samples` in runs of 3 or more samples at or above `magnitude`.
-double percent_in_runs(const std::vector<double>& samples, double magnitude, double file_samples) {
-  std::size_t in_runs = 0;
+// The longest run of samples above `magnitude`, in milliseconds at 192 kHz.
+double longest_ms_above(const std::vector<double>& samples, double magnitude) {
   std::size_t run = 0;
+  std::size_t longest = 0;
   for (const double sample : samples) {
-    run = std::abs(sample) >= magnitude ? run + 1 : 0;
-    in_runs += run == 3 ? 3 : (run > 3 ? 1 : 0);
+    run = std::abs(sample) > magnitude ? run + 1 : 0;
+    longest = std::max(longest, run);
   }
-  return 100.0 * static_cast<double>(in_runs) / file_samples;
+  return 1000.0 * static_cast<double>(longest) / 192000.0;
+}
+
+// make_mpx.py's Left tone of `tone_hz` at 90 % with the 9 % pilot (its composite channel), at
+// 192 kHz, over the tone's `seconds`.
+std::vector<double> left_tone_composite(double tone_hz, double seconds) {
+  std::vector<double> samples(static_cast<std::size_t>(std::llround(seconds * 192000)));
+  for (std::size_t n = 0; n < samples.size(); ++n) {
+    const double w = 2 * std::numbers::pi * static_cast<double>(n) / 192000.0;
+    samples[n] = 0.45 * std::sin(tone_hz * w) * (1.0 + std::sin(38000.0 * w)) +
+                 pilot_level * std::sin(19000.0 * w);
+  }
+  return samples;
+}
+
+// The samples of `samples`, scaled by `gain`, at or above `magnitude`.
+double count_at_least(const std::vector<double>& samples, double gain, double magnitude) {
+  std::size_t count = 0;
+  for (const double sample : samples) count += std::abs(gain * sample) >= magnitude ? 1 : 0;
+  return static_cast<double>(count);
+}
+
+// A recorder that clips holds every sample the model puts at or beyond full scale at the rails
+// (dither cannot move one off), and none further below than `codes`: the samples the report
+// counts as clipped lie between the two counts, out of a file of `file_samples`.
+std::vector<Figure> clipped_between(const std::vector<double>& composite, double gain, double codes,
+                                    double file_samples) {
+  const double low = count_at_least(composite, gain, 1.0);
+  const double high = count_at_least(composite, gain, 1.0 - codes);
+  return {near("clipped_samples", 0.5 * (low + high), 0.5 * (high - low) + 0.1),
+          near("clipped_percent_of_time", 50.0 * (low + high) / file_samples,
+               50.0 * (high - low) / file_samples + 1e-6)};
 }
 
 struct PowerCase {
@@ -124,9 +155,16 @@ std::vector<PowerCase> power_cases() {
   // 108 kHz of tone and the pilot, clipped by a 24-bit recorder.
   const std::vector<double> clipped_composite =
       mono_tone_composite(audio_share * 1.2, pilot_level, 1.5);
-  const double clipped_low = percent_in_runs(clipped_composite, 1.0, 2.0 * 192000);
-  const double clipped_high =
-      percent_in_runs(clipped_composite, 1.0 - 4.0 / 8388608.0, 2.0 * 192000);
+  std::vector<Figure> clipped_figures =
+      clipped_between(clipped_composite, 1.0, 4.0 / 8388608.0, 2.0 * 192000);
+  clipped_figures.push_back(at_least("clipped_percent_of_time", 10.0));
+  // A Left tone overloading the recorder by 1 dB (its peak at +1 dBFS, as --peak-dbfs scales it),
+  // and a 997 Hz one whose peak touches full scale.
+  const std::vector<double> left = left_tone_composite(1000.0, 1.5);
+  const double one_db = std::pow(10.0, 1.0 / 20.0) / peak_of(left);
+  const double two_db = std::pow(10.0, 2.2 / 20.0) / peak_of(left);
+  std::vector<Figure> one_db_figures = clipped_between(left, one_db, 4.0 / 8388608.0, 384000);
+  one_db_figures.push_back(at_least("clipped_samples", 5000));
   return {
       // A steady tone at 0 dBr (pilot included), 2 s: shorter than a minute, so the whole file
       // is one window.
@@ -205,26 +243,74 @@ std::vector<PowerCase> power_cases() {
        {near("peak_deviation_khz", 90.0 * peak_of(full_composite), 1e-3),
         near("peak_deviation_percent", 120.0 * peak_of(full_composite), 1e-3),
         near("overdeviation_percent_of_time",
-             percent_above(full_composite, 75.0 / 90.0, 2.0 * 192000), 1e-3)},
+             percent_above(full_composite, 75.0 / 90.0, 2.0 * 192000), 1e-3),
+        // Float rounding may move a sample at either end of a run across 75 kHz.
+        near("overdeviation_samples",
+             percent_above(full_composite, 75.0 / 90.0, 2.0 * 192000) * 2.0 * 192000 / 100.0, 4),
+        near("overdeviation_longest_ms", longest_ms_above(full_composite, 75.0 / 90.0),
+             2.0 / 192.0)},
        1,
        "peak deviation"},
+      // Six samples in a row at 115.8 % (float): a share of the time that rounds to nothing, but
+      // six samples over 75 kHz, 0.031 ms long.
+      {"six_samples_at_115_8_percent",
+       {"--format", "float", "--spike", "1.158", "--spike-samples", "6"},
+       {},
+       {near("overdeviation_samples", 6, 0), near("overdeviation_longest_ms", 6.0 / 192.0, 1e-9),
+        near("overdeviation_percent_of_time", 100.0 * 6.0 / (2.0 * 192000), 1e-9)},
+       1,
+       "peak deviation 86.85 kHz (115.800 % of 75 kHz) above 75 kHz"},
       // The same file at 75 kHz: within, and never above 75 kHz.
       {"peaks_of_75khz_at_75k",
        full_tone,
        {},
        {near("peak_deviation_khz", 75.0 * peak_of(full_composite), 1e-3),
         near("overdeviation_percent_of_time", 0, 0), near("clipped_percent_of_time", 0, 0)}},
-      // A recorder that clipped: 108 kHz + pilot of tone, 24-bit. Every sample the model puts at
-      // or beyond full scale is held at the rails (dither cannot move it off), and none further
-      // than 4 codes below; the share in runs of 3 or more lies between the two counts.
+      // A recorder that clipped: 108 kHz + pilot of tone, 24-bit, held at the rails in runs.
       {"clipped_24bit",
        {"--mode", "M", "--level", "1.2", "--format", "pcm24"},
        {},
-       {near("clipped_percent_of_time", 0.5 * (clipped_low + clipped_high),
-             0.5 * (clipped_high - clipped_low) + 1e-6),
-        at_least("clipped_percent_of_time", 10.0)},
+       clipped_figures,
        1,
        "the recording clipped"},
+      // A recorder overloaded by 1 dB: the 38 kHz subcarrier's peaks are a sample wide, so the
+      // samples beyond full scale lie at the rails in runs of one, piled up there.
+      {"overloaded_1db_24bit",
+       {"--peak-dbfs", "1"},
+       {},
+       one_db_figures,
+       1,
+       "the recording clipped"},
+      // By 2.2 dB, in 16 bits: runs of one and two.
+      {"overloaded_2db_16bit",
+       {"--peak-dbfs", "2.2", "--format", "pcm16"},
+       {},
+       clipped_between(left, two_db, 4.0 / 32768.0, 384000),
+       1,
+       "the recording clipped"},
+      // A float recorder holding its samples within +-1.0 (its rails: within a 16-bit code).
+      {"overloaded_1db_float",
+       {"--peak-dbfs", "1", "--format", "float", "--clip"},
+       {},
+       clipped_between(left, one_db, 1.0 / 32768.0, 384000),
+       1,
+       "the recording clipped"},
+      // Clean tones whose peaks touch full scale or come within 0.1 dB of it: not clipped.
+      {"touching_full_scale_997hz",
+       {"--tone-hz", "997", "--peak-dbfs", "0"},
+       {},
+       {near("clipped_samples", 0, 0), near("clipped_percent_of_time", 0, 0),
+        at_least("composite_peak_percent", 99.9999)}},
+      {"within_0_1db_of_full_scale_16bit",
+       {"--peak-dbfs", "-0.1", "--format", "pcm16"},
+       {},
+       {near("clipped_samples", 0, 0), at_least("composite_peak_percent", 98.8)}},
+      // Programme (noise and the pilot, 9 % once scaled) whose highest peak touches full scale:
+      // a lone sample at the rails.
+      {"programme_touching_full_scale",
+       {"--layout", "power", "--segments", "3:0", "--pilot-level", "0.077", "--peak-dbfs", "0"},
+       {},
+       {near("clipped_samples", 0, 0), at_least("composite_peak_percent", 99.9999)}},
       // Near full scale (99.5 %) in 16 bits, not clipped: no alarm.
       {"near_full_scale_16bit",
        {"--mode", "M", "--level", std::to_string((0.995 - pilot_level) / audio_share), "--format",
@@ -334,7 +420,8 @@ TEST_F(MpxPowerTest, TextReportNamesTheWindow) {
       run.out,
       std::regex("\nMPX power: [-+]0\\.00 dBr \\(whole file, 2\\.000 s: shorter than 60 s\\)\n")))
       << run.out;
-  EXPECT_NE(run.out.find("\noverdeviation: 0.000 % of the time above 75.00 kHz\n"),
+  EXPECT_NE(run.out.find("\noverdeviation: 0.000 % of the time above 75.00 kHz\noverdeviated "
+                         "samples: 0, the longest run 0.000 ms\nclipping: none\n"),
             std::string::npos)
       << run.out;
 }

@@ -166,8 +166,10 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
     const std::vector<std::vector<double>> samples = file.read_stretch(both, analysed);
     analysis.calibration = analyse_calibration(
         {layout, rate, analysed, samples[0], samples[1], pilot.peak, subcarrier.peak});
+    analysis.calibration->clipped_samples =
+        std::max(pilot.samples_clipped, subcarrier.samples_clipped);
     analysis.calibration->clipped_percent_of_time =
-        100.0 * static_cast<double>(std::max(pilot.samples_clipped, subcarrier.samples_clipped)) /
+        100.0 * static_cast<double>(analysis.calibration->clipped_samples) /
         static_cast<double>(format.frames);
     analysis.verdict = judge_calibration(*analysis.calibration);
   } else {

@@ -137,6 +137,7 @@ LiveSecond LiveMonitor::advance(const SecondLevels& second) {
   energy_so_far_ += second.energy;
   peak_ = std::max(peak_, second.peak);
   overdeviated_ += second.samples_overdeviated;
+  overdeviation_longest_ = std::max(overdeviation_longest_, second.overdeviation_longest);
   clipped_ += second.samples_clipped;
   const auto window_seconds = static_cast<std::size_t>(mpx_power_window_s);
   const bool whole = second.samples == static_cast<std::size_t>(rate);
@@ -152,7 +153,10 @@ LiveSecond LiveMonitor::advance(const SecondLevels& second) {
       double total = 0;
       for (const double energy : minute_) total += energy;
       last_power_dbr_ = mpx_power_dbr(total / (mpx_power_window_s * rate), deviation);
-      if (!max_window_dbr_ || last_power_dbr_ > *max_window_dbr_) {
+      // The first full window replaces the shorter ones' power: from here on the highest is a
+      // 60-s power, as in a file's analysis.
+      const bool first_window = whole_seconds_ == window_seconds;
+      if (first_window || !max_window_dbr_ || last_power_dbr_ > *max_window_dbr_) {
         max_window_dbr_ = last_power_dbr_;
         max_window_start_s_ = static_cast<double>(whole_seconds_ - window_seconds);
       }
@@ -170,6 +174,8 @@ LiveSecond LiveMonitor::advance(const SecondLevels& second) {
   if (second.pilot) {
     line.pilot_frequency_hz = second.pilot->frequency_hz;
     line.pilot_level = second.pilot->level;
+  } else if (line.length_s >= shortest_signal_s) {
+    ++seconds_without_pilot_;
   }
   line.peak_deviation_khz = second.peak * deviation;
   line.mpx_power_dbr = last_power_dbr_;
@@ -177,7 +183,11 @@ LiveSecond LiveMonitor::advance(const SecondLevels& second) {
   line.mpx_power_max_start_s = max_window_start_s_;
   line.overdeviation_percent_of_time =
       100.0 * static_cast<double>(overdeviated_) / static_cast<double>(frames_measured_);
-  line.above_power_limit = above_limit(last_power_dbr_, settings_.power_limit_dbr);
+  line.overdeviation_samples = overdeviated_;
+  line.overdeviation_longest_ms = 1000.0 * static_cast<double>(overdeviation_longest_) / rate;
+  // The limit holds for 60-s windows: a shorter stretch of the stream is not held to it.
+  line.above_power_limit =
+      whole_seconds_ >= window_seconds && above_limit(last_power_dbr_, settings_.power_limit_dbr);
   if (line.above_power_limit) ++seconds_above_limit_;
   return line;
 }
@@ -247,8 +257,12 @@ LiveSummary LiveMonitor::summary() const {
   power.max_start_s = max_window_start_s_;
   power.peak_deviation_khz = peak_ * settings_.full_deviation_khz;
   power.overdeviation_percent_of_time = 100.0 * static_cast<double>(overdeviated_) / frames;
+  power.overdeviated_samples = overdeviated_;
+  power.overdeviation_longest_ms = 1000.0 * static_cast<double>(overdeviation_longest_) / rate;
   power.clipped_percent_of_time = 100.0 * static_cast<double>(clipped_) / frames;
+  power.clipped_samples = clipped_;
   summary.seconds_above_power_limit = seconds_above_limit_;
+  summary.seconds_without_pilot = seconds_without_pilot_;
   return summary;
 }
 

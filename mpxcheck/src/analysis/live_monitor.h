@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <span>
@@ -46,7 +47,11 @@ struct LiveSecond {
   double mpx_power_max_dbr = 0;
   double mpx_power_max_start_s = 0;
   double overdeviation_percent_of_time = 0;
-  bool above_power_limit = false;  // this second's 60-s power, as printed, above the limit
+  std::uint64_t overdeviation_samples = 0;
+  double overdeviation_longest_ms = 0;  // the longest run of overdeviated samples
+  // This second's 60-s power, as printed, above the limit; never before the first full 60 s
+  // (ITU-R BS.412 integrates over 60 s).
+  bool above_power_limit = false;
 };
 
 // The figures of the whole stream seen, as a file's analysis gives them.
@@ -56,6 +61,9 @@ struct LiveSummary {
   MultiplexMeasurement multiplex;
   MpxPower power;  // series_dbr and the per-second peaks left empty: the lines carry them
   std::size_t seconds_above_power_limit = 0;
+  // Seconds whose line has no pilot; a last part of a second shorter than shortest_signal_s is
+  // not counted.
+  std::size_t seconds_without_pilot = 0;
 };
 
 // A class: it carries the second being measured, the last minute's energies and the stretch held
@@ -101,8 +109,10 @@ class LiveMonitor {
   double max_window_start_s_ = 0;
   double peak_ = 0;
   std::uint64_t overdeviated_ = 0;
+  std::size_t overdeviation_longest_ = 0;  // in samples
   std::uint64_t clipped_ = 0;
   std::size_t seconds_above_limit_ = 0;
+  std::size_t seconds_without_pilot_ = 0;
   double last_power_dbr_ = 0;
   // The last longest_measurement_s of the composite (a ring), their seconds' levels, and the
   // stretch held for the summary.

@@ -90,6 +90,13 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
   return verdict;
 }
 
+void judge_seconds_without_pilot(std::size_t seconds, Verdict& verdict) {
+  if (seconds > 0) {
+    verdict.failures.push_back(format_text("%.0f second%s without a 19 kHz pilot",
+                                           static_cast<double>(seconds), seconds == 1 ? "" : "s"));
+  }
+}
+
 Verdict judge_calibration(const CalibrationMeasurement& m) {
   Verdict verdict;
   judge_clipping(m.clipped_percent_of_time, verdict);

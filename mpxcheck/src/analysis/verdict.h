@@ -1,6 +1,7 @@
 // Turns measurements into pass or fail, so a broadcast engineer gets one answer with its reasons.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,5 +34,7 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
 // Clipping by the recorder, pilot frequency and the peaks of both channels; a calibration pilot is
 // loud on purpose, so its level is not judged.
 Verdict judge_calibration(const CalibrationMeasurement& m);
+// A live stream's seconds without a pilot, which a receiver decodes in mono: any fails.
+void judge_seconds_without_pilot(std::size_t seconds, Verdict& verdict);
 
 }  // namespace mpxcheck

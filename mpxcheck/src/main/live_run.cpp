@@ -41,6 +41,7 @@ bool run_live(const Options& options) {
   notes.power_limit_dbr = options.power_limit_dbr;
   notes.seconds = outcome.seconds;
   notes.seconds_above_power_limit = outcome.seconds_above_power_limit;
+  notes.seconds_without_pilot = outcome.seconds_without_pilot;
   print(options.json ? live_summary_json(outcome.analysis, notes)
                      : live_summary_text(outcome.analysis, notes));
   return outcome.analysis.verdict.pass();

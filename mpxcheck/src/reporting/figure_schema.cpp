@@ -186,11 +186,35 @@ constexpr FigureDefinition schema[] = {
      .file_format = "%.3f %%",
      .live_format = "%.3f %%",
      .json = in_file_and_live_json},
+    // The samples above 75 kHz of deviation, and the longest run of them: a few samples of
+    // overdeviation are no share of the time worth printing, but they were on the air.
+    {.key = Key::overdeviation_samples,
+     .json_key = "overdeviation_samples",
+     .label = "overdeviated samples",
+     .unit = "",
+     .count = true,
+     .file_format = "%.0f",
+     .live_format = "%.0f",
+     .json = in_file_and_live_json},
+    {.key = Key::overdeviation_longest_ms,
+     .json_key = "overdeviation_longest_ms",
+     .label = "longest overdeviation",
+     .unit = "ms",
+     .file_format = "%.3f ms",
+     .live_format = "%.3f ms",
+     .json = in_file_and_live_json},
     {.key = Key::clipped_percent_of_time,
      .json_key = "clipped_percent_of_time",
      .label = "clipping",
      .unit = "%",
      .file_format = "%.3g %%",
+     .json = in_file_json},
+    {.key = Key::clipped_samples,
+     .json_key = "clipped_samples",
+     .label = "clipping",
+     .unit = "",
+     .count = true,
+     .file_format = "%.0f",
      .json = in_file_json},
     {.key = Key::subcarrier_frequency_hz,
      .json_key = "subcarrier_frequency_hz",
@@ -445,7 +469,13 @@ std::span<const FigureDefinition> figure_schema() { return schema; }
 const FigureDefinition& figure(Key key) { return schema[static_cast<std::size_t>(key)]; }
 
 JsonMember json_figure(Key key, std::optional<double> value) {
-  return {std::string(figure(key).json_key), json_number(value)};
+  return {std::string(figure(key).json_key), json_figure_value(figure(key), value)};
+}
+
+std::string json_figure_value(const FigureDefinition& definition, std::optional<double> value) {
+  // A count is a whole number below 2^53, which a double holds exactly.
+  if (definition.count && value && std::isfinite(*value)) return format_text("%.0f", *value);
+  return json_number(value);
 }
 
 void add_json_figures(std::vector<JsonMember>& members, std::initializer_list<FigureValue> values) {

@@ -44,7 +44,10 @@ enum class Key {
   peak_deviation_khz,
   peak_deviation_percent,
   overdeviation_percent_of_time,
+  overdeviation_samples,
+  overdeviation_longest_ms,
   clipped_percent_of_time,
+  clipped_samples,
   subcarrier_frequency_hz,
   subcarrier_level_percent,
   pilot_channel_peak_percent,
@@ -107,6 +110,8 @@ struct FigureDefinition {
   std::string_view unit;
   // A level in percent of full scale: the file's text report adds it in dBFS.
   bool level = false;
+  // A count (of samples): the JSON gives every digit, not nine.
+  bool count = false;
   const char* file_format = nullptr;   // a file's text report (and a live summary's, and the
                                        // alignment loop's lines)
   const char* live_format = nullptr;   // a live second's line
@@ -124,8 +129,9 @@ struct FigureValue {
   std::optional<double> value;
 };
 
-// The figure as a JSON member named by its key.
+// The figure as a JSON member named by its key, and its value alone.
 JsonMember json_figure(Key key, std::optional<double> value);
+std::string json_figure_value(const FigureDefinition& definition, std::optional<double> value);
 
 // A figure's text in one of its formats: "n/a" for a value a double cannot hold (inf, nan), as the
 // JSON gives null, so that no report ever prints inf or nan.

@@ -43,7 +43,7 @@ std::string end_text(LiveEnd end) {
 }  // namespace
 
 // 75.000 s: pilot 19000.00 Hz 9.00 %, peak 71.14 kHz, MPX power +4.65 dBr (last 60 s), highest
-// +4.70 dBr (from 3 s), overdeviation 0.000 %
+// +4.70 dBr (from 3 s), overdeviation 0.000 % (6 samples, longest 0.016 ms)
 std::string live_second_text(const LiveSecond& second, const LiveLineContext& context) {
   std::string out = live_text(Key::time_s, second.end_s) + ": ";
   out += second.pilot_frequency_hz
@@ -62,7 +62,11 @@ std::string live_second_text(const LiveSecond& second, const LiveLineContext& co
              : " (whole " + live_text(Key::mpx_power_window_s, second.mpx_power_window_s) +
                    "), highest " + highest;
   out += ", " + std::string(figure(Key::overdeviation_percent_of_time).label) + " " +
-         live_text(Key::overdeviation_percent_of_time, second.overdeviation_percent_of_time);
+         live_text(Key::overdeviation_percent_of_time, second.overdeviation_percent_of_time) +
+         " (" +
+         live_text(Key::overdeviation_samples, static_cast<double>(second.overdeviation_samples)) +
+         " samples, longest " +
+         live_text(Key::overdeviation_longest_ms, second.overdeviation_longest_ms) + ")";
   if (second.above_power_limit) {
     out += format_text(", above the limit of %+.2f dBr", context.power_limit_dbr.value_or(0));
   }
@@ -84,7 +88,9 @@ std::string live_second_json(const LiveSecond& second, const LiveLineContext& co
                     {Key::mpx_power_window_s, second.mpx_power_window_s},
                     {Key::mpx_power_max_dbr, second.mpx_power_max_dbr},
                     {Key::mpx_power_max_start_s, second.mpx_power_max_start_s},
-                    {Key::overdeviation_percent_of_time, second.overdeviation_percent_of_time}});
+                    {Key::overdeviation_percent_of_time, second.overdeviation_percent_of_time},
+                    {Key::overdeviation_samples, static_cast<double>(second.overdeviation_samples)},
+                    {Key::overdeviation_longest_ms, second.overdeviation_longest_ms}});
   members.push_back(
       {"above_power_limit", context.power_limit_dbr
                                 ? std::string(second.above_power_limit ? "true" : "false")
@@ -95,11 +101,15 @@ std::string live_second_json(const LiveSecond& second, const LiveLineContext& co
 std::string live_summary_text(const Analysis& analysis, const LiveSummaryNotes& notes) {
   std::string more =
       "stream: " + end_text(notes.end) +
-      format_text(", %llu seconds reported\n", static_cast<unsigned long long>(notes.seconds));
+      format_text(", %llu seconds reported\n", static_cast<unsigned long long>(notes.seconds)) +
+      format_text("seconds without a pilot: %llu\n",
+                  static_cast<unsigned long long>(notes.seconds_without_pilot));
   if (notes.power_limit_dbr) {
-    more += format_text("seconds above the power limit: %llu (60-s power above %+.2f dBr)\n",
+    const bool full_window = analysis.mpx_power && !analysis.mpx_power->whole_file;
+    more += format_text("seconds above the power limit: %llu (60-s power above %+.2f dBr%s)\n",
                         static_cast<unsigned long long>(notes.seconds_above_power_limit),
-                        *notes.power_limit_dbr);
+                        *notes.power_limit_dbr,
+                        full_window ? "" : "; shorter than 60 s, not held to the limit");
   }
   return text_report(analysis, more);
 }
@@ -108,6 +118,7 @@ std::string live_summary_json(const Analysis& analysis, const LiveSummaryNotes& 
   const std::vector<JsonMember> more = {
       {"ended_by", json_string(end_text(notes.end))},
       {"seconds_reported", json_number(static_cast<double>(notes.seconds))},
+      {"seconds_without_pilot", json_number(static_cast<double>(notes.seconds_without_pilot))},
       {"seconds_above_power_limit",
        notes.power_limit_dbr ? json_number(static_cast<double>(notes.seconds_above_power_limit))
                              : std::string("null")}};

@@ -24,7 +24,8 @@ std::string live_second_json(const LiveSecond& second, const LiveLineContext& co
 struct LiveSummaryNotes {
   LiveEnd end = LiveEnd::end_of_stream;
   std::optional<double> power_limit_dbr;
-  std::size_t seconds_above_power_limit = 0;
+  std::size_t seconds_above_power_limit = 0;  // of the seconds with a full 60-s window
+  std::size_t seconds_without_pilot = 0;
   std::size_t seconds = 0;  // lines printed
 };
 

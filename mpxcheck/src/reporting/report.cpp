@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "analysis/dsp/broadcast.h"
-#include "analysis/levels/channel_levels.h"
 #include "reporting/figures.h"
 #include "reporting/json_writer.h"
 #include "reporting/utf8_text.h"
@@ -78,15 +77,15 @@ void analysed_line(Lines& out) {
               figure_text(Key::analysed_end_s, out[Key::analysed_end_s]));
 }
 
-// Whether the recorder clipped, and for how much of the time.
+// Whether the recorder clipped, for how much of the time and how many samples.
 void clipping_line(Lines& out) {
   const double clipped = out[Key::clipped_percent_of_time];
   out.add(figure(Key::clipped_percent_of_time).label,
           clipped > 0
               ? "the recording clipped: " + figure_text(Key::clipped_percent_of_time, clipped) +
-                    format_text(" of the time at full scale (%d or more samples in a row "
-                                "at the format's largest or smallest code)",
-                                static_cast<int>(clip_run_samples))
+                    " of the time at full scale (" +
+                    figure_text(Key::clipped_samples, out[Key::clipped_samples]) +
+                    " samples held at the format's largest or smallest code)"
               : std::string("none"));
 }
 
@@ -153,6 +152,10 @@ std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
   out.add(figure(Key::overdeviation_percent_of_time).label,
           figure_text(Key::overdeviation_percent_of_time, out[Key::overdeviation_percent_of_time]) +
               format_text(" of the time above %.2f kHz", maximum_deviation_khz));
+  out.add(figure(Key::overdeviation_samples).label,
+          figure_text(Key::overdeviation_samples, out[Key::overdeviation_samples]) +
+              ", the longest run " +
+              figure_text(Key::overdeviation_longest_ms, out[Key::overdeviation_longest_ms]));
   clipping_line(out);
   return out.text;
 }
@@ -201,7 +204,8 @@ std::vector<JsonMember> json_members(const Analysis& analysis,
       {"part_end_s", json_number(analysis.part ? analysis.part->end_s : analysis.duration_s)}};
   for (const FigureDefinition& definition : figure_schema()) {
     if (definition.json & in_file_json) {
-      members.push_back({std::string(definition.json_key), json_number(figures[definition.key])});
+      members.push_back({std::string(definition.json_key),
+                         json_figure_value(definition, figures[definition.key])});
     }
   }
   // A live stream's series is not kept (its per-second lines carry it): null.

@@ -68,8 +68,13 @@ Analysis summary_analysis(const SoundFormat& format, const LiveSummary& summary,
   Analysis analysis = format_analysis(stream_name, format, summary.frames, request.deviation_khz);
   analysis.multiplex = summary.multiplex;
   analysis.mpx_power = summary.power;
-  analysis.verdict = judge_multiplex(summary.multiplex, summary.power, request.power_limit_dbr,
-                                     request.deviation_khz);
+  // Held to the power limit over full 60-s windows only, as its lines are: a stream shorter than
+  // a minute is not (a file is, over its whole length).
+  const std::optional<double> limit =
+      summary.power.whole_file ? std::nullopt : request.power_limit_dbr;
+  analysis.verdict =
+      judge_multiplex(summary.multiplex, summary.power, limit, request.deviation_khz);
+  judge_seconds_without_pilot(summary.seconds_without_pilot, analysis.verdict);
   return analysis;
 }
 
@@ -155,6 +160,7 @@ LiveOutcome run_live_session(const SessionRequest& request, const LiveListener& 
   const LiveSummary summary = naming_the_stream([&] { return monitor.summary(); });
   outcome.analysis = summary_analysis(format, summary, request);
   outcome.seconds_above_power_limit = summary.seconds_above_power_limit;
+  outcome.seconds_without_pilot = summary.seconds_without_pilot;
   return outcome;
 }
 

@@ -26,6 +26,7 @@ struct LiveOutcome {
   LiveEnd end = LiveEnd::end_of_stream;
   std::size_t seconds = 0;  // handed to the listener
   std::size_t seconds_above_power_limit = 0;
+  std::size_t seconds_without_pilot = 0;
 };
 
 // Reads standard input until the stream ends, an interrupt comes (then up to the end of the

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "analysis/decoding/channel_layout.h"
@@ -25,8 +26,10 @@ struct CalibrationMeasurement {
   double subcarrier_phase_deg = 0;
   double pilot_channel_peak = 0;
   double subcarrier_channel_peak = 0;
-  // The share of the time the recorder clipped either channel (ChannelLevels::samples_clipped).
+  // The share of the time the recorder clipped either channel (ChannelLevels::samples_clipped),
+  // and the samples it clipped in that channel.
   double clipped_percent_of_time = 0;
+  std::uint64_t clipped_samples = 0;
   Spectrum pilot_spectrum;
   Spectrum subcarrier_spectrum;
 };

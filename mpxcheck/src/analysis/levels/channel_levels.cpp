@@ -22,8 +22,9 @@ constexpr std::size_t lanes = 4;
 struct RunSums {
   double energy = 0;  // sum of squares
   double largest = 0;
-  std::uint64_t over = 0;     // above the overdeviation magnitude
-  std::uint64_t at_rail = 0;  // between the rails, in runs or not
+  std::uint64_t over = 0;        // above the overdeviation magnitude
+  std::uint64_t at_rail = 0;     // between the rails, in runs or not
+  std::uint64_t below_rail = 0;  // in the band below the rails
 };
 
 #if defined(__SSE2__)
@@ -32,19 +33,21 @@ struct RunSums {
 // time (the compiler does not vectorise that loop by itself).
 void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds& thresholds,
                   std::array<double, lanes>& energy, std::array<double, lanes>& largest,
-                  std::array<std::uint64_t, lanes>& over,
-                  std::array<std::uint64_t, lanes>& at_rail) {
+                  std::array<std::uint64_t, lanes>& over, std::array<std::uint64_t, lanes>& at_rail,
+                  std::array<std::uint64_t, lanes>& below_rail) {
   static_assert(lanes == 4);
   const __m128d sign = _mm_set1_pd(-0.0);
   const __m128d over_magnitude = _mm_set1_pd(thresholds.overdeviation_magnitude);
   const __m128d rail_low = _mm_set1_pd(thresholds.rail_low);
   const __m128d rail_high = _mm_set1_pd(thresholds.rail_high);
+  const __m128d below_low = _mm_set1_pd(thresholds.below_rail_low);
   __m128d energy_a = _mm_setzero_pd(), energy_b = _mm_setzero_pd();
   __m128d largest_a = _mm_setzero_pd(), largest_b = _mm_setzero_pd();
   // A true comparison is all ones, -1 as an integer: subtracting it counts one.
   __m128i over_a = _mm_setzero_si128(), over_b = _mm_setzero_si128();
   __m128i rail_a = _mm_setzero_si128(), rail_b = _mm_setzero_si128();
-  const auto add = [&](__m128d value, __m128d& e, __m128d& l, __m128i& o, __m128i& r) {
+  __m128i below_a = _mm_setzero_si128(), below_b = _mm_setzero_si128();
+  const auto add = [&](__m128d value, __m128d& e, __m128d& l, __m128i& o, __m128i& r, __m128i& b) {
     const __m128d magnitude = _mm_andnot_pd(sign, value);
     e = _mm_add_pd(e, _mm_mul_pd(value, value));
     l = _mm_max_pd(l, magnitude);
@@ -52,10 +55,13 @@ void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds
     const __m128d in_rails =
         _mm_and_pd(_mm_cmpge_pd(magnitude, rail_low), _mm_cmple_pd(magnitude, rail_high));
     r = _mm_sub_epi64(r, _mm_castpd_si128(in_rails));
+    const __m128d in_band =
+        _mm_and_pd(_mm_cmpge_pd(magnitude, below_low), _mm_cmplt_pd(magnitude, rail_low));
+    b = _mm_sub_epi64(b, _mm_castpd_si128(in_band));
   };
   for (std::size_t i = 0; i < whole; i += lanes) {
-    add(_mm_loadu_pd(sample + i), energy_a, largest_a, over_a, rail_a);
-    add(_mm_loadu_pd(sample + i + 2), energy_b, largest_b, over_b, rail_b);
+    add(_mm_loadu_pd(sample + i), energy_a, largest_a, over_a, rail_a, below_a);
+    add(_mm_loadu_pd(sample + i + 2), energy_b, largest_b, over_b, rail_b, below_b);
   }
   _mm_storeu_pd(energy.data(), energy_a);
   _mm_storeu_pd(energy.data() + 2, energy_b);
@@ -65,6 +71,8 @@ void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds
   _mm_storeu_si128(reinterpret_cast<__m128i*>(over.data() + 2), over_b);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at_rail.data()), rail_a);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(at_rail.data() + 2), rail_b);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(below_rail.data()), below_a);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(below_rail.data() + 2), below_b);
 }
 #endif
 
@@ -76,16 +84,19 @@ void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds
                                                std::array<double, lanes>& energy,
                                                std::array<double, lanes>& largest,
                                                std::array<std::uint64_t, lanes>& over,
-                                               std::array<std::uint64_t, lanes>& at_rail) {
+                                               std::array<std::uint64_t, lanes>& at_rail,
+                                               std::array<std::uint64_t, lanes>& below_rail) {
   static_assert(lanes == 4);
   const __m256d sign = _mm256_set1_pd(-0.0);
   const __m256d over_magnitude = _mm256_set1_pd(thresholds.overdeviation_magnitude);
   const __m256d rail_low = _mm256_set1_pd(thresholds.rail_low);
   const __m256d rail_high = _mm256_set1_pd(thresholds.rail_high);
+  const __m256d below_low = _mm256_set1_pd(thresholds.below_rail_low);
   __m256d energy_sum = _mm256_setzero_pd();
   __m256d largest_of = _mm256_setzero_pd();
   __m256i over_count = _mm256_setzero_si256();
   __m256i rail_count = _mm256_setzero_si256();
+  __m256i below_count = _mm256_setzero_si256();
   for (std::size_t i = 0; i < whole; i += lanes) {
     const __m256d value = _mm256_loadu_pd(sample + i);
     const __m256d magnitude = _mm256_andnot_pd(sign, value);
@@ -96,11 +107,15 @@ void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds
     const __m256d in_rails = _mm256_and_pd(_mm256_cmp_pd(magnitude, rail_low, _CMP_GE_OQ),
                                            _mm256_cmp_pd(magnitude, rail_high, _CMP_LE_OQ));
     rail_count = _mm256_sub_epi64(rail_count, _mm256_castpd_si256(in_rails));
+    const __m256d in_band = _mm256_and_pd(_mm256_cmp_pd(magnitude, below_low, _CMP_GE_OQ),
+                                          _mm256_cmp_pd(magnitude, rail_low, _CMP_LT_OQ));
+    below_count = _mm256_sub_epi64(below_count, _mm256_castpd_si256(in_band));
   }
   _mm256_storeu_pd(energy.data(), energy_sum);
   _mm256_storeu_pd(largest.data(), largest_of);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(over.data()), over_count);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(at_rail.data()), rail_count);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(below_rail.data()), below_count);
 }
 #endif
 
@@ -110,22 +125,24 @@ RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
   std::array<double, lanes> largest{};
   std::array<std::uint64_t, lanes> over{};
   std::array<std::uint64_t, lanes> rails{};
+  std::array<std::uint64_t, lanes> below{};
   const auto add = [&](std::size_t lane, double value) {
     const double magnitude = std::abs(value);
     energy[lane] += value * value;
     largest[lane] = std::max(largest[lane], magnitude);
     over[lane] += overdeviated(magnitude, thresholds) ? 1 : 0;
     rails[lane] += at_rail(magnitude, thresholds) ? 1 : 0;
+    below[lane] += below_rail(magnitude, thresholds) ? 1 : 0;
   };
   const std::size_t whole = run - run % lanes;
 #if MPXCHECK_AVX2_CODE
   if (stride == 1 && use_avx2()) {
-    sum_adjacent_avx2(sample, whole, thresholds, energy, largest, over, rails);
+    sum_adjacent_avx2(sample, whole, thresholds, energy, largest, over, rails, below);
   } else
 #endif
 #if defined(__SSE2__)
       if (stride == 1) {
-    sum_adjacent(sample, whole, thresholds, energy, largest, over, rails);
+    sum_adjacent(sample, whole, thresholds, energy, largest, over, rails, below);
   } else
 #endif
   {
@@ -140,6 +157,7 @@ RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
     sums.largest = std::max(sums.largest, largest[l]);
     sums.over += over[l];
     sums.at_rail += rails[l];
+    sums.below_rail += below[l];
   }
   return sums;
 }
@@ -169,16 +187,29 @@ void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) 
     const RunSums sums = sum_run(sample, run, stride, thresholds_);
     const double largest = sums.largest;
     const std::uint64_t over = sums.over;
+    // The runs at the rails and of overdeviation are followed sample by sample only where the
+    // sums found such samples.
     if (sums.at_rail == 0) {
       rail_run_ = 0;
     } else {
-      std::uint64_t clipped = 0;
+      std::uint64_t in_runs = 0;
       for (std::size_t i = 0; i < run; ++i) {
         const double magnitude = std::abs(sample[i * stride]);
-        clipped += clipped_by_next_sample(rail_run_, at_rail(magnitude, thresholds_));
+        in_runs += into_rail_runs(rail_run_, at_rail(magnitude, thresholds_));
       }
-      levels_.samples_clipped += clipped;
+      second_rails_.in_runs += in_runs;
     }
+    if (over == 0) {
+      over_run_ = 0;
+    } else {
+      std::size_t longest = levels_.overdeviation_longest;
+      for (std::size_t i = 0; i < run; ++i) {
+        follow_run(over_run_, longest, overdeviated(std::abs(sample[i * stride]), thresholds_));
+      }
+      levels_.overdeviation_longest = longest;
+    }
+    second_rails_.at_rail += sums.at_rail;
+    second_rails_.below_rail += sums.below_rail;
     level_energy += sums.energy;
     second_energy_ += sums.energy;
     levels_.peak = std::max(levels_.peak, largest);
@@ -195,13 +226,7 @@ void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) 
       block_energy_ = 0;
       in_block_ = 0;
     }
-    if (in_second_ == levels_.second_samples) {
-      levels_.second_energy.push_back(second_energy_);
-      levels_.second_peak.push_back(second_peak_);
-      second_energy_ = 0;
-      second_peak_ = 0;
-      in_second_ = 0;
-    }
+    if (in_second_ == levels_.second_samples) end_second();
     if (in_silence_block_ == silence_block_) end_silence_block();
   }
 }
@@ -224,12 +249,20 @@ void LevelTracker::end_silence_block() {
   in_silence_block_ = 0;
 }
 
+// At the end of each second, and of the last part of one: its sums, and its clipped samples.
+void LevelTracker::end_second() {
+  levels_.second_energy.push_back(second_energy_);
+  levels_.second_peak.push_back(second_peak_);
+  levels_.samples_clipped += clipped_in_second(second_rails_);
+  second_energy_ = 0;
+  second_peak_ = 0;
+  second_rails_ = RailCounts{};
+  in_second_ = 0;
+}
+
 ChannelLevels LevelTracker::finish() {
   if (in_silence_block_ > 0) end_silence_block();
-  if (in_second_ > 0) {
-    levels_.second_energy.push_back(second_energy_);
-    levels_.second_peak.push_back(second_peak_);
-  }
+  if (in_second_ > 0) end_second();
   if (first_loud_block_) {
     const SampleSpan signal{*first_loud_block_ * silence_block_,
                             std::min(position_, (last_loud_block_ + 1) * silence_block_)};

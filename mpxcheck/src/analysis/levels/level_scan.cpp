@@ -1,5 +1,6 @@
 #include "analysis/levels/level_scan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -33,6 +34,8 @@ LevelThresholds level_thresholds(const SoundFormat& format, double overdeviation
     thresholds.rail_low = 1.0 - float_rail_tolerance;
     thresholds.rail_high = 1.0 + float_rail_tolerance;
   }
+  const double band = std::max(below_rail_band, thresholds.rail_high - thresholds.rail_low);
+  thresholds.below_rail_low = thresholds.rail_low - band;
   return thresholds;
 }
 

@@ -21,7 +21,8 @@ std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_mag
 // two codes of 1.0 in an integer format (code c of a b-bit format reads as c / 2^(b-1)
 // (reading/sample_bytes.h), so its largest code is 1 - 2^(1-b) and its smallest -1), within a
 // 16-bit code of 1.0 in a float one (a float recorder clips at 1.0, or at its converter's largest
-// code).
+// code). The band below them reaches below_rail_band further down, or the rails' own width where
+// that is wider (8 bits).
 LevelThresholds level_thresholds(const SoundFormat& format, double overdeviation_magnitude);
 
 }  // namespace mpxcheck

@@ -51,8 +51,12 @@ MpxPower measure_mpx_power(const ChannelLevels& levels, int sample_rate_hz, std:
   power.peak_deviation_khz = levels.peak * full_deviation_khz;
   power.overdeviation_percent_of_time =
       100.0 * static_cast<double>(levels.samples_overdeviated) / static_cast<double>(frames);
+  power.overdeviated_samples = levels.samples_overdeviated;
+  power.overdeviation_longest_ms =
+      1000.0 * static_cast<double>(levels.overdeviation_longest) / sample_rate_hz;
   power.clipped_percent_of_time =
       100.0 * static_cast<double>(levels.samples_clipped) / static_cast<double>(frames);
+  power.clipped_samples = levels.samples_clipped;
   return power;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "analysis/levels/channel_levels.h"
@@ -26,14 +27,17 @@ struct MpxPower {
   double max_dbr = 0;
   double max_start_s = 0;
   // Deviation: the largest sample magnitude (full scale = full_deviation_khz), per second and
-  // over the file, and the share of samples above 75 kHz of deviation (counted in the one pass
-  // over the file: ChannelLevels::samples_overdeviated).
+  // over the file, and the samples above 75 kHz of deviation (counted in the one pass over the
+  // file: ChannelLevels::samples_overdeviated), their share of the time and their longest run.
   std::vector<double> second_peak_deviation_khz;
   double peak_deviation_khz = 0;
   double overdeviation_percent_of_time = 0;
-  // The share of samples the recorder clipped (ChannelLevels::samples_clipped): where it did, the
-  // true peak deviation and overdeviation lie beyond what the file holds.
+  std::uint64_t overdeviated_samples = 0;
+  double overdeviation_longest_ms = 0;
+  // The samples the recorder clipped (ChannelLevels::samples_clipped) and their share: where it
+  // did, the true peak deviation and overdeviation lie beyond what the file holds.
   double clipped_percent_of_time = 0;
+  std::uint64_t clipped_samples = 0;
 };
 
 // dB against the 0 dBr sine of a mean square (of full scale), full scale standing for

@@ -19,15 +19,18 @@ struct SecondLevels {
   double energy = 0;  // sum of squares
   double peak = 0;    // largest magnitude
   std::uint64_t samples_overdeviated = 0;
-  std::uint64_t samples_clipped = 0;
+  // The longest run of overdeviated samples seen in the second, in samples; a run that began in
+  // the second before counts with its samples there.
+  std::size_t overdeviation_longest = 0;
+  std::uint64_t samples_clipped = 0;  // clipped_in_second()
   std::optional<PilotReading> pilot;
 };
 
-// Follows one channel second by second, with the thresholds and the clipped runs of LevelTracker.
+// Follows one channel second by second, with the thresholds and the clipping rule of LevelTracker.
 // Its sums run sample by sample, so that a second's figures do not depend on how the pipe cut the
 // stream into reads; a file's pass sums in lanes over reads of a fixed size, so the two agree to
-// the digits printed rather than to the last bit. A class: it carries the second's samples and a
-// run of samples at the rails from one piece to the next.
+// the digits printed rather than to the last bit. A class: it carries the second's samples and the
+// runs at the rails and of overdeviation from one piece to the next.
 class SecondMeter {
  public:
   SecondMeter(double sample_rate_hz, const LevelThresholds& thresholds);
@@ -48,7 +51,9 @@ class SecondMeter {
   LevelThresholds thresholds_;
   std::vector<double> samples_;
   SecondLevels levels_;
+  RailCounts rails_;
   std::size_t rail_run_ = 0;
+  std::size_t over_run_ = 0;
 };
 
 }  // namespace mpxcheck
