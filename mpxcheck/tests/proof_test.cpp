@@ -211,6 +211,19 @@ TEST_F(Proof, ChainModelsGiveTheirFiguresInClosedForm) {
        {"--residue", "0.015"},
        {},
        {{"residual 38 kHz carrier 1.5", " % not below 1 %"}}},
+      // A pilot of 10.9 %, beyond the 10 % a station is held to, with the chain's noise: the
+      // pilot-only file is the noise's stretch at any pilot level.
+      {"pilot too high",
+       {"--pilot-percent", "10.9", "--noise-rms", "3e-5"},
+       {},
+       {{"pilot injection 10.900 %", " outside 8 % to 10 %"}}},
+      // The same with 1.5 % of the 38 kHz carrier left, which no decoder outputs: the carrier's
+      // skirt in the composite's spectrum is no tone, and the noise is still measured.
+      {"pilot too high and carrier left unsuppressed",
+       {"--pilot-percent", "10.9", "--residue", "0.015", "--noise-rms", "3e-5"},
+       {},
+       {{"pilot injection 10.900 %", " outside 8 % to 10 %"},
+        {"residual 38 kHz carrier 1.5", " % not below 1 %"}}},
   };
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.what);

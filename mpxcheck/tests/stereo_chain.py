@@ -201,9 +201,9 @@ def proof_recording(proof):
     path has the faults given, and coded (ITU-R BS.450: 90 % audio, 9 % pilot, the subcarrier
     locked to twice the pilot's phase); `leak` puts that share of the sum signal on the
     subcarrier as well, turned by `leak_phase_deg` against it (90 degrees: in quadrature, which no
-    decoder locked to the pilot outputs), and `residue` leaves that much of the 38 kHz carrier.
-    Each file is its lead-in's silence, its tone (the pilot alone at level 0) and its lead-out's
-    silence, as mpxtone writes it."""
+    decoder locked to the pilot outputs), `residue` leaves that much of the 38 kHz carrier, and
+    `pilot_percent` sets the pilot's injection. Each file is its lead-in's silence, its tone (the
+    pilot alone at level 0) and its lead-out's silence, as mpxtone writes it."""
     with open(proof.manifest, encoding="utf-8") as f:
         files = json.load(f)["files"]
     rate = proof.rate
@@ -229,7 +229,7 @@ def proof_recording(proof):
         carrier = np.sin(2 * pilot)
         leaked = np.sin(2 * pilot + np.deg2rad(proof.leak_phase_deg))
         composite = (AUDIO_SHARE * (sum_ + difference * carrier + proof.leak * sum_ * leaked)
-                     + PILOT_LEVEL * np.sin(pilot) + proof.residue * carrier)
+                     + proof.pilot_percent / 100 * np.sin(pilot) + proof.residue * carrier)
         out.extend([lead_in, composite, lead_out])
     return np.concatenate(out), rate
 
@@ -343,6 +343,8 @@ def main():
     proof.add_argument("--leak", type=float, default=0.0, help="share of the sum on the subcarrier")
     proof.add_argument("--leak-phase-deg", type=float, default=0.0,
                        help="the leak's turn against the subcarrier, degrees (90: quadrature)")
+    proof.add_argument("--pilot-percent", type=float, default=100 * PILOT_LEVEL,
+                       help="pilot injection, percent of 100 %% modulation")
     proof.add_argument("--residue", type=float, default=0.0, help="38 kHz carrier left, 1 = 100 %%")
     proof.add_argument("--deemphasis-us", type=float, default=50.0)
     proof.add_argument("--seed", type=int, default=1)
