@@ -27,6 +27,10 @@ constexpr double thd_n_relative_limit = 0.05;  // of the figure
 constexpr double thd_n_absolute_limit_percent = 0.001;
 constexpr double snr_limit_db = 0.3;
 constexpr double crosstalk_limit_db = 1.0;
+// A level ratio the model puts beyond this (a perfect decode, held at the 200 dB ceiling) is not
+// the recording's: its 24-bit dither, some 190 dB below a 90 % tone in the decoded band, sets
+// what is measured; such a figure must only lie beyond it too.
+constexpr double dither_floor_db = 120.0;
 // One set, one recording at a time: the set's 17 files of 3 s (about 60 MB) and a recording of
 // 51 s (29 MB) in a tmpfs of this size, no file of a program beyond the file limit.
 constexpr std::size_t proof_scratch_bytes = 192u << 20;
@@ -89,6 +93,14 @@ const Json* point_at(const Json& proof, double frequency_hz) {
   }
   ADD_FAILURE() << "no point at " << frequency_hz << " Hz";
   return nullptr;
+}
+
+void expect_db_near(const Json& object, const char* key, double expected_db, double limit_db) {
+  if (expected_db > dither_floor_db) {
+    EXPECT_GT(number_at(object, key), dither_floor_db) << key;
+  } else {
+    EXPECT_NEAR(number_at(object, key), expected_db, limit_db) << key;
+  }
 }
 
 void expect_thd_near(const Json& point, const char* key, double expected_ratio) {
@@ -182,11 +194,36 @@ TEST_F(Proof, ChainModelsGiveTheirFiguresInClosedForm) {
        {"--leak", "0.005"},
        {"--min-crosstalk", "50"},
        {{"crosstalk main into sub 46.", " dB below 50 dB"}}},
+      // The same leak turned by 60° against the subcarrier: a decoder outputs cos 60° of it,
+      // 52.0 dB; the sidebands' whole size (46.0 dB) is no decoder's output.
+      {"sum leaking at 60 degrees",
+       {"--leak", "0.005", "--leak-phase-deg", "60"},
+       {"--min-crosstalk", "50"},
+       {}},
+      // 1 % in quadrature: no decoder outputs any of it (separation stays at the dither's floor);
+      // it shows only as the quadrature figure, 40.0 dB, which no limit judges.
+      {"sum leaking in quadrature",
+       {"--leak", "0.01", "--leak-phase-deg", "90"},
+       {"--min-crosstalk", "45"},
+       {}},
       // 1.5 % of the 38 kHz carrier left: beyond the built-in limit of 1 %.
       {"carrier left unsuppressed",
        {"--residue", "0.015"},
        {},
        {{"residual 38 kHz carrier 1.5", " % not below 1 %"}}},
+      // A pilot of 10.9 %, beyond the 10 % a station is held to, with the chain's noise: the
+      // pilot-only file is the noise's stretch at any pilot level.
+      {"pilot too high",
+       {"--pilot-percent", "10.9", "--noise-rms", "3e-5"},
+       {},
+       {{"pilot injection 10.900 %", " outside 8 % to 10 %"}}},
+      // The same with 1.5 % of the 38 kHz carrier left, which no decoder outputs: the carrier's
+      // skirt in the composite's spectrum is no tone, and the noise is still measured.
+      {"pilot too high and carrier left unsuppressed",
+       {"--pilot-percent", "10.9", "--residue", "0.015", "--noise-rms", "3e-5"},
+       {},
+       {{"pilot injection 10.900 %", " outside 8 % to 10 %"},
+        {"residual 38 kHz carrier 1.5", " % not below 1 %"}}},
   };
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -220,15 +257,17 @@ TEST_F(Proof, ChainModelsGiveTheirFiguresInClosedForm) {
                       figures.at("thd_n").get<double>());
       expect_thd_near(*point, left ? "left_thd_percent" : "right_thd_percent",
                       figures.at("thd").get<double>());
-      if (const Json* separation = member(expected, "separation_db")) {
-        EXPECT_NEAR(
-            number_at(*point, left ? "left_to_right_separation_db" : "right_to_left_separation_db"),
-            separation->get<double>(), crosstalk_limit_db);
+      if (const Json* separation = member(figures, "separation_db")) {
+        expect_db_near(*point, left ? "left_to_right_separation_db" : "right_to_left_separation_db",
+                       separation->get<double>(), crosstalk_limit_db);
       }
     }
-    if (const Json* crosstalk = member(expected, "crosstalk_main_to_sub_db")) {
-      EXPECT_NEAR(number_at(*proof, "crosstalk_main_to_sub_db"), crosstalk->get<double>(),
-                  crosstalk_limit_db);
+    // The decoded figure follows the leak's part in phase with the subcarrier, the quadrature
+    // figure the rest.
+    for (const char* key : {"crosstalk_main_to_sub_db", "crosstalk_main_to_sub_quadrature_db"}) {
+      if (const Json* crosstalk = member(expected, key)) {
+        expect_db_near(*proof, key, crosstalk->get<double>(), crosstalk_limit_db);
+      }
     }
     if (const Json* residue = member(expected, "subcarrier_residue_percent")) {
       EXPECT_NEAR(number_at(*proof, "subcarrier_residue_percent"), residue->get<double>(), 0.001);

@@ -143,6 +143,15 @@ def decode_left_tone(tone_hz, chain, phase_correction, amplitude_correction, sid
     return sum_ + difference, sum_ - difference, upper, lower, sum_
 
 
+# The largest level ratio mpxcheck reports, in dB: a perfect decode would be infinite.
+CEILING_DB = 200.0
+
+
+def ratio_db(above, below):
+    """20*log10(above / below), held within CEILING_DB."""
+    return float(min(CEILING_DB, 20 * np.log10(above / max(below, 1e-300))))
+
+
 def separation_db(left, right):
     return float(20 * np.log10(abs(left) / max(abs(right), 1e-15)))
 
@@ -261,8 +270,10 @@ def proof_recording(proof):
     """The set its manifest lists, played one file after another into a stereo coder whose audio
     path has the faults given, and coded (ITU-R BS.450: 90 % audio, 9 % pilot, the subcarrier
     locked to twice the pilot's phase); `leak` puts that share of the sum signal on the
-    subcarrier as well, and `residue` leaves that much of the 38 kHz carrier. Each file is its lead-in's silence, its tone (the pilot alone at level 0)
-    and its lead-out's silence, as mpxtone writes it."""
+    subcarrier as well, turned by `leak_phase_deg` against it (90 degrees: in quadrature, which no
+    decoder locked to the pilot outputs), `residue` leaves that much of the 38 kHz carrier, and
+    `pilot_percent` sets the pilot's injection. Each file is its lead-in's silence, its tone (the
+    pilot alone at level 0) and its lead-out's silence, as mpxtone writes it."""
     with open(proof.manifest, encoding="utf-8") as f:
         files = json.load(f)["files"]
     rate = proof.rate
@@ -286,8 +297,9 @@ def proof_recording(proof):
         sum_ = (left + right) / 2
         difference = (left - right) / 2
         carrier = np.sin(2 * pilot)
-        composite = (AUDIO_SHARE * (sum_ + (difference + proof.leak * sum_) * carrier)
-                     + PILOT_LEVEL * np.sin(pilot) + proof.residue * carrier)
+        leaked = np.sin(2 * pilot + np.deg2rad(proof.leak_phase_deg))
+        composite = (AUDIO_SHARE * (sum_ + difference * carrier + proof.leak * sum_ * leaked)
+                     + proof.pilot_percent / 100 * np.sin(pilot) + proof.residue * carrier)
         out.extend([lead_in, composite, lead_out])
     return np.concatenate(out), rate
 
@@ -403,6 +415,10 @@ def main():
     proof.add_argument("--a3", type=float, default=0.0, help="third-order term")
     proof.add_argument("--noise-rms", type=float, default=0.0, help="per channel, 0-15 kHz, 1 = 100 %%")
     proof.add_argument("--leak", type=float, default=0.0, help="share of the sum on the subcarrier")
+    proof.add_argument("--leak-phase-deg", type=float, default=0.0,
+                       help="the leak's turn against the subcarrier, degrees (90: quadrature)")
+    proof.add_argument("--pilot-percent", type=float, default=100 * PILOT_LEVEL,
+                       help="pilot injection, percent of 100 %% modulation")
     proof.add_argument("--residue", type=float, default=0.0, help="38 kHz carrier left, 1 = 100 %%")
     proof.add_argument("--deemphasis-us", type=float, default=50.0)
     proof.add_argument("--seed", type=int, default=1)
@@ -426,8 +442,18 @@ def main():
                     figures.update(mode=entry["mode"], frequency_hz=entry["frequency_hz"])
                     expected["points"].append(figures)
         if args.leak > 0:
-            expected["crosstalk_main_to_sub_db"] = float(-20 * np.log10(args.leak))
-            expected["separation_db"] = float(20 * np.log10((2 + args.leak) / args.leak))
+            # A decoder demodulates the subcarrier with sin(2*w_p*t) regenerated from the pilot:
+            # of the leak it outputs the part in phase with that, cos(phase) of it; the part in
+            # quadrature, sin(phase) of it, never reaches its outputs.
+            turn = np.deg2rad(args.leak_phase_deg)
+            in_phase = args.leak * abs(np.cos(turn))
+            quadrature = args.leak * abs(np.sin(turn))
+            expected["crosstalk_main_to_sub_db"] = ratio_db(1.0, in_phase)
+            expected["crosstalk_main_to_sub_quadrature_db"] = ratio_db(1.0, quadrature)
+            # A Left tone's difference signal adds to its leak, a Right tone's takes it away.
+            for figures in expected["points"]:
+                sign = 1 if figures["mode"] == "L" else -1
+                figures["separation_db"] = ratio_db(2 + sign * args.leak * np.cos(turn), in_phase)
         if args.residue > 0:
             expected["subcarrier_residue_percent"] = 100 * args.residue
             expected["subcarrier_suppression_db"] = float(-20 * np.log10(args.residue))

@@ -342,6 +342,15 @@ constexpr FigureDefinition schema[] = {
      .proof_format = "%.1f dB",
      .html_format = "%.1f dB",
      .json = in_proof_json},
+    // The part of the Mono stretch's subcarrier in quadrature with the decoder's reference: no
+    // decoder outputs it, so it is shown beside the crosstalk and never judged.
+    {.key = Key::crosstalk_main_to_sub_quadrature_db,
+     .json_key = "crosstalk_main_to_sub_quadrature_db",
+     .label = "crosstalk main into sub in quadrature",
+     .unit = "dB",
+     .proof_format = "%.1f dB",
+     .html_format = "%.1f dB",
+     .json = in_proof_json},
     {.key = Key::crosstalk_sub_to_main_db,
      .json_key = "crosstalk_sub_to_main_db",
      .label = "crosstalk sub into main",

@@ -69,6 +69,7 @@ enum class Key {
   left_to_right_separation_db,
   right_to_left_separation_db,
   crosstalk_main_to_sub_db,
+  crosstalk_main_to_sub_quadrature_db,
   crosstalk_sub_to_main_db,
   subcarrier_suppression_db,
   subcarrier_residue_percent,

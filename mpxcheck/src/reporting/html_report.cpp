@@ -135,6 +135,11 @@ std::string figures_table(const ProofPage& page) {
         std::tuple{Key::crosstalk_sub_to_main_db, p.crosstalk_sub_to_main_db, " (Antiphase)"}}) {
     html += row(key, marked(key, value, at_least(value, page.limits.min_crosstalk_db)), stretch);
   }
+  // No decoder outputs the quadrature part: shown, never marked against the limit.
+  html +=
+      row(Key::crosstalk_main_to_sub_quadrature_db,
+          marked(Key::crosstalk_main_to_sub_quadrature_db, p.crosstalk_main_to_sub_quadrature_db),
+          " (Mono, not judged)");
   html += "<tr><td class=\"text\">38 kHz suppression below 100 %</td>" +
           cell(marked(Key::subcarrier_suppression_db, p.subcarrier_suppression_db)) + "</tr>\n";
   html += row(Key::subcarrier_residue_percent,

@@ -33,10 +33,12 @@ std::string distortion_cell(Key key, const std::optional<double>& percent) {
   return cell(key, *percent, 12) + padded(format_text("%.1f dB", db), 10);
 }
 
-// "crosstalk main into sub: 61.2 dB (Mono stretch)", from the stretch named.
-std::string crosstalk_line(Key key, const std::optional<double>& db, const char* stretch) {
+// "crosstalk main into sub: 61.2 dB (Mono stretch)", from the stretch named; `note` follows the
+// stretch's name.
+std::string crosstalk_line(Key key, const std::optional<double>& db, const char* stretch,
+                           const char* note = "") {
   return std::string(figure(key).label) + ": " +
-         (db ? figure_text(key, db) + " (" + stretch + " stretch)"
+         (db ? figure_text(key, db) + " (" + stretch + " stretch" + note + ")"
              : "n/a (no " + std::string(stretch) + " stretch)") +
          "\n";
 }
@@ -70,6 +72,9 @@ std::string proof_text(const Proof& proof) {
            cell(Key::right_to_left_separation_db, p.right_to_left_separation_db, 13) + "\n";
   }
   out += crosstalk_line(Key::crosstalk_main_to_sub_db, proof.crosstalk_main_to_sub_db, "Mono");
+  out += crosstalk_line(Key::crosstalk_main_to_sub_quadrature_db,
+                        proof.crosstalk_main_to_sub_quadrature_db, "Mono",
+                        "; no decoder outputs it, not judged");
   out += crosstalk_line(Key::crosstalk_sub_to_main_db, proof.crosstalk_sub_to_main_db, "Antiphase");
   out += std::string(figure(Key::subcarrier_suppression_db).label) + ": " +
          figure_text(Key::subcarrier_suppression_db, proof.subcarrier_suppression_db) +
@@ -138,6 +143,8 @@ JsonMember proof_json(const Proof& proof) {
                              {Key::deemphasis_us, proof.deemphasis_us}});
   members.push_back({"points", points});
   add_json_figures(members, {{Key::crosstalk_main_to_sub_db, proof.crosstalk_main_to_sub_db},
+                             {Key::crosstalk_main_to_sub_quadrature_db,
+                              proof.crosstalk_main_to_sub_quadrature_db},
                              {Key::crosstalk_sub_to_main_db, proof.crosstalk_sub_to_main_db},
                              {Key::subcarrier_suppression_db, proof.subcarrier_suppression_db},
                              {Key::subcarrier_residue_percent, proof.subcarrier_residue_percent},

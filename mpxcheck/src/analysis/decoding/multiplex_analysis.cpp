@@ -74,6 +74,8 @@ void decode_tone(Phasor pilot, double tone_hz, Phasor sum, Phasor lower, Phasor 
   // (-j/2)·e^(jΦ)·conj(s) on the lower one; demodulating with 2·sin(ωc·t + Φ0) returns
   // j·e^(-jΦ0)·upper - j·e^(jΦ0)·conj(lower) = s·cos(Φ - Φ0).
   const Phasor difference = j * std::conj(reference) * upper - j * reference * std::conj(lower);
+  // The same with the reference turned by 90°, 2·cos(ωc·t + Φ0): s·sin(Φ - Φ0).
+  const Phasor quadrature = std::conj(reference) * upper + reference * std::conj(lower);
   const Phasor left = sum + difference;
   const Phasor right = sum - difference;
 
@@ -86,6 +88,8 @@ void decode_tone(Phasor pilot, double tone_hz, Phasor sum, Phasor lower, Phasor 
   m.tone_frequency_hz = tone_hz;
   m.sum_level = sum_level;
   m.difference_level = difference_level;
+  m.decoded_difference_level = std::abs(difference);
+  m.quadrature_difference_level = std::abs(quadrature);
   m.left_level = std::abs(left);
   m.right_level = std::abs(right);
   if (has_difference) {

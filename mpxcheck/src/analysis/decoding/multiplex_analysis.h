@@ -33,6 +33,12 @@ struct MultiplexMeasurement {
   std::optional<double> right_level;
   std::optional<double> sum_level;         // A·(L+R)/2
   std::optional<double> difference_level;  // A·g·(L-R)/2, whatever the subcarrier's phase
+  // The difference signal as the decoder outputs it: the part of the sidebands in phase with the
+  // 38 kHz reference regenerated from the pilot, and the part in quadrature, which it never
+  // outputs (of a difference signal whose sidebands are alike, their squares add up to
+  // difference_level²).
+  std::optional<double> decoded_difference_level;
+  std::optional<double> quadrature_difference_level;
   std::optional<double> separation_left_to_right_db;
   std::optional<double> separation_right_to_left_db;
   std::optional<double> subcarrier_phase_deg;  // φ, in (-90°, 90°]

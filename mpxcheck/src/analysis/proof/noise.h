@@ -38,8 +38,11 @@ struct NoiseMeasurement {
 
 // The noise of a stretch of the composite `channel` (0-based) in which the survey found no test
 // tone, measured over `measured`, its steady middle of at most longest_measurement_s; `stretch`
-// is the whole stretch, whose start is reported. Empty unless the stretch holds a pilot, no tone
-// and no strong 38 kHz carrier, over at least shortest_noise_s.
+// is the whole stretch, whose start is reported. Empty unless the stretch holds a pilot at any
+// level, is no calibration stretch (a 38 kHz carrier of calibration_carrier_ratio of the pilot or
+// more) and its decoded left and right outputs hold no test tone and no programme, over at least
+// shortest_noise_s: what lies beside the pilot at 38 kHz, which no decoder outputs, does not
+// count.
 std::optional<NoiseMeasurement> measure_noise(double sample_rate_hz, std::size_t channel,
                                               const StretchReader& read, SampleSpan stretch,
                                               SampleSpan measured, double composite_peak,

@@ -171,7 +171,10 @@ std::optional<Proof> make_proof(const ProofInput& input, const ProofLimits& limi
       add_side(point_at(proof.points, frequency_of(tone)), tone, kind,
                kind == 'L' ? left_reference : right_reference);
     } else if (kind == 'M' && !proof.crosstalk_main_to_sub_db && m.sum_level) {
-      proof.crosstalk_main_to_sub_db = ceiling_db(*m.sum_level, m.difference_level.value_or(0));
+      proof.crosstalk_main_to_sub_db =
+          ceiling_db(*m.sum_level, m.decoded_difference_level.value_or(0));
+      proof.crosstalk_main_to_sub_quadrature_db =
+          ceiling_db(*m.sum_level, m.quadrature_difference_level.value_or(0));
     } else if (kind == 'A' && !proof.crosstalk_sub_to_main_db && m.difference_level) {
       proof.crosstalk_sub_to_main_db = ceiling_db(*m.difference_level, m.sum_level.value_or(0));
     }

@@ -57,7 +57,12 @@ struct Proof {
   double reference_hz = 0;  // the frequency the responses are relative to
   double deemphasis_us = default_deemphasis_us;
   std::vector<ProofPoint> points;  // in order of frequency
+  // The Mono stretch's decoded sum level over its decoded difference level, the difference
+  // taken as a decoder locked to the pilot outputs it; beside it the sum over the part of the
+  // subcarrier's sidebands in quadrature with the decoder's 38 kHz reference, which no decoder
+  // outputs (shown, never judged).
   std::optional<double> crosstalk_main_to_sub_db;
+  std::optional<double> crosstalk_main_to_sub_quadrature_db;
   std::optional<double> crosstalk_sub_to_main_db;
   std::optional<double> subcarrier_suppression_db;  // below 100 % modulation
   std::optional<double> subcarrier_residue_percent;
