@@ -33,35 +33,23 @@ struct RunSums {
 // time (the compiler does not vectorise that loop by itself).
 void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds& thresholds,
                   std::array<double, lanes>& energy, std::array<double, lanes>& largest,
-                  std::array<std::uint64_t, lanes>& over, std::array<std::uint64_t, lanes>& at_rail,
-                  std::array<std::uint64_t, lanes>& below_rail) {
+                  std::array<std::uint64_t, lanes>& over) {
   static_assert(lanes == 4);
   const __m128d sign = _mm_set1_pd(-0.0);
   const __m128d over_magnitude = _mm_set1_pd(thresholds.overdeviation_magnitude);
-  const __m128d rail_low = _mm_set1_pd(thresholds.rail_low);
-  const __m128d rail_high = _mm_set1_pd(thresholds.rail_high);
-  const __m128d below_low = _mm_set1_pd(thresholds.below_rail_low);
   __m128d energy_a = _mm_setzero_pd(), energy_b = _mm_setzero_pd();
   __m128d largest_a = _mm_setzero_pd(), largest_b = _mm_setzero_pd();
   // A true comparison is all ones, -1 as an integer: subtracting it counts one.
   __m128i over_a = _mm_setzero_si128(), over_b = _mm_setzero_si128();
-  __m128i rail_a = _mm_setzero_si128(), rail_b = _mm_setzero_si128();
-  __m128i below_a = _mm_setzero_si128(), below_b = _mm_setzero_si128();
-  const auto add = [&](__m128d value, __m128d& e, __m128d& l, __m128i& o, __m128i& r, __m128i& b) {
+  const auto add = [&](__m128d value, __m128d& e, __m128d& l, __m128i& o) {
     const __m128d magnitude = _mm_andnot_pd(sign, value);
     e = _mm_add_pd(e, _mm_mul_pd(value, value));
     l = _mm_max_pd(l, magnitude);
     o = _mm_sub_epi64(o, _mm_castpd_si128(_mm_cmpgt_pd(magnitude, over_magnitude)));
-    const __m128d in_rails =
-        _mm_and_pd(_mm_cmpge_pd(magnitude, rail_low), _mm_cmple_pd(magnitude, rail_high));
-    r = _mm_sub_epi64(r, _mm_castpd_si128(in_rails));
-    const __m128d in_band =
-        _mm_and_pd(_mm_cmpge_pd(magnitude, below_low), _mm_cmplt_pd(magnitude, rail_low));
-    b = _mm_sub_epi64(b, _mm_castpd_si128(in_band));
   };
   for (std::size_t i = 0; i < whole; i += lanes) {
-    add(_mm_loadu_pd(sample + i), energy_a, largest_a, over_a, rail_a, below_a);
-    add(_mm_loadu_pd(sample + i + 2), energy_b, largest_b, over_b, rail_b, below_b);
+    add(_mm_loadu_pd(sample + i), energy_a, largest_a, over_a);
+    add(_mm_loadu_pd(sample + i + 2), energy_b, largest_b, over_b);
   }
   _mm_storeu_pd(energy.data(), energy_a);
   _mm_storeu_pd(energy.data() + 2, energy_b);
@@ -69,10 +57,6 @@ void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds
   _mm_storeu_pd(largest.data() + 2, largest_b);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(over.data()), over_a);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(over.data() + 2), over_b);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at_rail.data()), rail_a);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(at_rail.data() + 2), rail_b);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(below_rail.data()), below_a);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(below_rail.data() + 2), below_b);
 }
 #endif
 
@@ -83,20 +67,13 @@ void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds
                                                const LevelThresholds& thresholds,
                                                std::array<double, lanes>& energy,
                                                std::array<double, lanes>& largest,
-                                               std::array<std::uint64_t, lanes>& over,
-                                               std::array<std::uint64_t, lanes>& at_rail,
-                                               std::array<std::uint64_t, lanes>& below_rail) {
+                                               std::array<std::uint64_t, lanes>& over) {
   static_assert(lanes == 4);
   const __m256d sign = _mm256_set1_pd(-0.0);
   const __m256d over_magnitude = _mm256_set1_pd(thresholds.overdeviation_magnitude);
-  const __m256d rail_low = _mm256_set1_pd(thresholds.rail_low);
-  const __m256d rail_high = _mm256_set1_pd(thresholds.rail_high);
-  const __m256d below_low = _mm256_set1_pd(thresholds.below_rail_low);
   __m256d energy_sum = _mm256_setzero_pd();
   __m256d largest_of = _mm256_setzero_pd();
   __m256i over_count = _mm256_setzero_si256();
-  __m256i rail_count = _mm256_setzero_si256();
-  __m256i below_count = _mm256_setzero_si256();
   for (std::size_t i = 0; i < whole; i += lanes) {
     const __m256d value = _mm256_loadu_pd(sample + i);
     const __m256d magnitude = _mm256_andnot_pd(sign, value);
@@ -104,18 +81,10 @@ void sum_adjacent(const double* sample, std::size_t whole, const LevelThresholds
     largest_of = _mm256_max_pd(largest_of, magnitude);
     over_count = _mm256_sub_epi64(
         over_count, _mm256_castpd_si256(_mm256_cmp_pd(magnitude, over_magnitude, _CMP_GT_OQ)));
-    const __m256d in_rails = _mm256_and_pd(_mm256_cmp_pd(magnitude, rail_low, _CMP_GE_OQ),
-                                           _mm256_cmp_pd(magnitude, rail_high, _CMP_LE_OQ));
-    rail_count = _mm256_sub_epi64(rail_count, _mm256_castpd_si256(in_rails));
-    const __m256d in_band = _mm256_and_pd(_mm256_cmp_pd(magnitude, below_low, _CMP_GE_OQ),
-                                          _mm256_cmp_pd(magnitude, rail_low, _CMP_LT_OQ));
-    below_count = _mm256_sub_epi64(below_count, _mm256_castpd_si256(in_band));
   }
   _mm256_storeu_pd(energy.data(), energy_sum);
   _mm256_storeu_pd(largest.data(), largest_of);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(over.data()), over_count);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(at_rail.data()), rail_count);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(below_rail.data()), below_count);
 }
 #endif
 
@@ -124,25 +93,21 @@ RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
   std::array<double, lanes> energy{};
   std::array<double, lanes> largest{};
   std::array<std::uint64_t, lanes> over{};
-  std::array<std::uint64_t, lanes> rails{};
-  std::array<std::uint64_t, lanes> below{};
   const auto add = [&](std::size_t lane, double value) {
     const double magnitude = std::abs(value);
     energy[lane] += value * value;
     largest[lane] = std::max(largest[lane], magnitude);
     over[lane] += overdeviated(magnitude, thresholds) ? 1 : 0;
-    rails[lane] += at_rail(magnitude, thresholds) ? 1 : 0;
-    below[lane] += below_rail(magnitude, thresholds) ? 1 : 0;
   };
   const std::size_t whole = run - run % lanes;
 #if MPXCHECK_AVX2_CODE
   if (stride == 1 && use_avx2()) {
-    sum_adjacent_avx2(sample, whole, thresholds, energy, largest, over, rails, below);
+    sum_adjacent_avx2(sample, whole, thresholds, energy, largest, over);
   } else
 #endif
 #if defined(__SSE2__)
       if (stride == 1) {
-    sum_adjacent(sample, whole, thresholds, energy, largest, over, rails, below);
+    sum_adjacent(sample, whole, thresholds, energy, largest, over);
   } else
 #endif
   {
@@ -156,8 +121,16 @@ RunSums sum_run(const double* sample, std::size_t run, std::size_t stride,
     sums.energy += energy[l];
     sums.largest = std::max(sums.largest, largest[l]);
     sums.over += over[l];
-    sums.at_rail += rails[l];
-    sums.below_rail += below[l];
+  }
+  // The rails and the band below them lie within a fraction of a dB of full scale: only a run
+  // whose largest sample reaches the band is looked at again for them, so that the loop every
+  // sample goes through stays free of their comparisons.
+  if (sums.largest >= thresholds.below_rail_low) {
+    for (std::size_t i = 0; i < run; ++i) {
+      const double magnitude = std::abs(sample[i * stride]);
+      sums.at_rail += at_rail(magnitude, thresholds) ? 1 : 0;
+      sums.below_rail += below_rail(magnitude, thresholds) ? 1 : 0;
+    }
   }
   return sums;
 }
