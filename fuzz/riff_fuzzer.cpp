@@ -1,16 +1,18 @@
-// Feeds arbitrary bytes, as a whole file, to mpxcheck's RIFF/RF64 structure check. Whatever the
-// input: every read asked for starts inside the file, the walk ends after at most one read per
-// chunk header the file can hold, a file that is not RIFF/RF64 WAVE has no problem reported, and
-// a reported problem says what is wrong: a truncated data chunk gives its declared size above
-// the bytes that follow.
+// Feeds arbitrary bytes, as a whole file, to mpxcheck's WAV header parser and the check that the
+// data chunk fits in the file (what SoundFile does before it reads a sample). Whatever the input:
+// a refusal is a CheckError with a reason, never a crash; the parser reads no byte past the first
+// sample, and no more than the file holds; a header taken has a frame of its channels' samples of
+// 1 to 8 bytes and a rate and channel count mpxcheck reads; the data bytes lie within the file;
+// and a truncated data chunk gives its declared size above the bytes that follow.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <span>
 #include <string>
-#include <vector>
 
+#include "check_error.h"
 #include "fuzz_checks.h"
-#include "reading/riff_check.h"
+#include "reading/wav_header.h"
 
 namespace mpxcheck {
 namespace {
@@ -38,19 +40,35 @@ void check_truncation(const std::string& problem, std::uint64_t file_bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mpxcheck;
-  std::size_t reads = 0;
-  const ByteReader read = [&](std::uint64_t offset, std::size_t count) {
-    ++reads;
-    require(offset <= size);
-    const std::size_t available = std::min<std::uint64_t>(count, size - offset);
-    return std::vector<unsigned char>(data + offset, data + offset + available);
+  using fuzz::require;
+  std::size_t delivered = 0;
+  const ByteSource source = [&](std::span<unsigned char> buffer) {
+    const std::size_t count = std::min(buffer.size(), size - delivered);
+    std::copy_n(data + delivered, count, buffer.begin());
+    delivered += count;
+    return count;
   };
-  const RiffFinding finding = check_riff(read, size);
-  require(reads <= 2 + size / 8 * 2);
-  if (!finding.is_wave) require(finding.problem.empty());
-  if (fuzz::starts_with(finding.problem, "truncated: ")) check_truncation(finding.problem, size);
-  require(finding.problem.empty() || fuzz::starts_with(finding.problem, "truncated") ||
-          fuzz::starts_with(finding.problem, "malformed: the ds64 chunk") ||
-          fuzz::starts_with(finding.problem, "RF64 file without a ds64 chunk"));
+  WavHeader header;
+  try {
+    header = read_wav_header(source, WavInput::file);
+  } catch (const CheckError& error) {
+    require(error.what()[0] != '\0' && !fuzz::contains(error.what(), "stream"));
+    return 0;
+  }
+  require(delivered == header.data_offset && header.data_offset <= size);
+  const SoundFormat& format = header.format;
+  require(format.channel_count >= 1 && format.channel_count <= maximum_channel_count);
+  require(format.sample_rate_hz >= minimum_sample_rate_hz &&
+          format.sample_rate_hz <= maximum_sample_rate_hz);
+  require(header.encoding.bytes >= 1 && header.encoding.bytes <= 8);
+  require(header.frame_bytes == format.channel_count * header.encoding.bytes);
+  try {
+    const std::uint64_t data_bytes = data_bytes_in_file(header, size);
+    require(data_bytes <= size - header.data_offset);
+    if (!header.data_bytes) require(data_bytes == size - header.data_offset);
+  } catch (const CheckError& error) {
+    require(fuzz::starts_with(error.what(), "truncated: "));
+    check_truncation(error.what(), size);
+  }
   return 0;
 }

@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes, as a stream arriving through a pipe, to mpxcheck's streaming WAV reader
-// (`mpxcheck -`). The first byte sets how many bytes each read of the pipe delivers (1 to 64), as
-// a slow or bursty writer would; the rest is the stream. Whatever the input: a refusal is a
-// CheckError with a reason, never a crash; a stream taken has a frame of its channels' samples;
-// every read fills whole frames, no more than asked, from bytes the stream held; integer samples
-// lie within full scale and float ones are numbers; and what is left at the end is less than a
-// frame.
+// (`mpxcheck -`), its header read by the parser files go through too (riff_fuzzer). The first byte
+// sets how many bytes each read of the pipe delivers (1 to 64), as a slow or bursty writer would;
+// the rest is the stream. Whatever the input: a refusal is a CheckError with a reason, never a
+// crash; a stream taken has a frame of its channels' samples; every read fills whole frames, no
+// more than asked, from bytes the stream held; integer samples lie within full scale and float ones
+// are numbers; and what is left at the end is less than a frame.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

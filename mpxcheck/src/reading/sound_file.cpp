@@ -1,70 +1,24 @@
 #include "reading/sound_file.h"
 
-#include <sndfile.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <optional>
+#include <string>
 #include <system_error>
 
 #include "check_error.h"
 #include "os/huge_pages.h"
 #include "os/sound_file_open.h"
-#include "reading/riff_check.h"
 #include "reading/sample_bytes.h"
+#include "reading/wav_header.h"
 
 namespace mpxcheck {
 
 namespace {
 
-std::optional<std::string> container_name(int format) {
-  switch (format & SF_FORMAT_TYPEMASK) {
-    case SF_FORMAT_WAV:
-      return "WAV";
-    case SF_FORMAT_WAVEX:
-      return "WAV (extensible)";
-    case SF_FORMAT_RF64:
-      return "RF64";
-    default:
-      return std::nullopt;
-  }
-}
-
-std::optional<std::string> sample_format_name(int format) {
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_U8:
-      return "8-bit integer";
-    case SF_FORMAT_PCM_16:
-      return "16-bit integer";
-    case SF_FORMAT_PCM_24:
-      return "24-bit integer";
-    case SF_FORMAT_PCM_32:
-      return "32-bit integer";
-    case SF_FORMAT_FLOAT:
-      return "32-bit float";
-    case SF_FORMAT_DOUBLE:
-      return "64-bit float";
-    default:
-      return std::nullopt;
-  }
-}
-
-// Bits of an integer sample format; 0 for float.
-int integer_bits(int format) {
-  switch (format & SF_FORMAT_SUBMASK) {
-    case SF_FORMAT_PCM_U8:
-      return 8;
-    case SF_FORMAT_PCM_16:
-      return 16;
-    case SF_FORMAT_PCM_24:
-      return 24;
-    case SF_FORMAT_PCM_32:
-      return 32;
-    default:
-      return 0;
-  }
+std::string system_reason(int error) {
+  return error != 0 ? "cannot read: " + std::generic_category().message(error)
+                    : std::string("cannot read");
 }
 
 // Throws CheckError with the system's reason when `path` is not a file we may read: a folder, a
@@ -78,49 +32,40 @@ void require_readable_file(const std::filesystem::path& path) {
   if (!std::filesystem::is_regular_file(status)) {
     throw CheckError("not a regular file (a device, pipe or socket)");
   }
+}
+
+// Reads as much of `buffer` as the file holds from where it stands; returns the bytes read.
+std::size_t read_file(std::FILE* file, std::span<unsigned char> buffer) {
   errno = 0;
-  const std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    const int reason = errno;
-    throw CheckError(reason != 0 ? "cannot read: " + std::generic_category().message(reason)
-                                 : std::string("cannot read"));
-  }
+  const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file);
+  if (got < buffer.size() && std::ferror(file)) throw CheckError(system_reason(errno));
+  return got;
 }
 
 }  // namespace
 
-void SndfileCloser::operator()(::sf_private_tag* file) const { sf_close(file); }
+void FileCloser::operator()(std::FILE* file) const { std::fclose(file); }
 
 SoundFile::SoundFile(const std::filesystem::path& path) {
   require_readable_file(path);
-  const RiffFinding riff = check_riff_file(path);
-  if (!riff.is_wave) throw CheckError("not a WAV file (no RIFF/RF64 WAVE header)");
-  if (!riff.problem.empty()) throw CheckError(riff.problem);
+  errno = 0;
+  file_.reset(open_sound_file(path));
+  if (!file_) throw CheckError(system_reason(errno));
+  std::error_code error;
+  const std::uint64_t file_bytes = std::filesystem::file_size(path, error);
+  if (error) throw CheckError("cannot read: " + error.message());
 
-  SF_INFO info{};
-  file_.reset(open_sound_file(path, &info));
-  if (!file_) throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(nullptr));
-  const std::optional<std::string> container = container_name(info.format);
-  const std::optional<std::string> sample_format = sample_format_name(info.format);
-  if (!container) throw CheckError("not a WAV file");
-  if (!sample_format) throw CheckError("unsupported sample format (not PCM or float)");
-  format_.container = *container;
-  format_.sample_format = *sample_format;
-  format_.integer_bits = integer_bits(info.format);
-  format_.sample_rate_hz = info.samplerate;
-  if (info.channels < 1 || info.frames < 1) {
-    check_rate_and_channels(info.samplerate, 0);
-    throw CheckError("the file holds no samples");
-  }
-  check_rate_and_channels(info.samplerate, static_cast<std::size_t>(info.channels));
-  format_.channel_count = static_cast<std::size_t>(info.channels);
-  format_.frames = static_cast<std::size_t>(info.frames);
+  // The header through the parser a pipe's goes through; the file then stands at its first sample.
+  std::FILE* file = file_.get();
+  const WavHeader header = read_wav_header(
+      [file](std::span<unsigned char> buffer) { return read_file(file, buffer); }, WavInput::file);
+  const std::uint64_t frames = data_bytes_in_file(header, file_bytes) / header.frame_bytes;
+  if (frames < 1) throw CheckError("the file holds no samples");
+  format_ = header.format;
+  format_.frames = static_cast<std::size_t>(frames);
+  encoding_ = header.encoding;
+  data_offset_ = header.data_offset;
   end_frame_ = format_.frames;
-  const bool is_float = format_.integer_bits == 0;
-  const bool is_double = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
-  encoding_.is_float = is_float;
-  encoding_.bytes =
-      is_float ? (is_double ? 8 : 4) : static_cast<std::size_t>(format_.integer_bits / 8);
 }
 
 SoundFile::~SoundFile() = default;
@@ -133,8 +78,11 @@ void SoundFile::limit_to(SampleSpan part) {
 }
 
 void SoundFile::seek(std::size_t frame) {
-  if (sf_seek(file_.get(), static_cast<sf_count_t>(frame), SEEK_SET) < 0) {
-    throw CheckError(std::string("cannot seek in the WAV file: ") + sf_strerror(file_.get()));
+  errno = 0;
+  if (!seek_sound_file(file_.get(), data_offset_ + std::uint64_t{frame} * frame_bytes())) {
+    const int reason = errno;
+    throw CheckError("cannot seek in the WAV file" +
+                     (reason != 0 ? ": " + std::generic_category().message(reason) : ""));
   }
   position_ = frame;
 }
@@ -147,16 +95,15 @@ std::size_t SoundFile::read(std::span<double> interleaved) {
 
 std::size_t SoundFile::read_bytes(std::vector<unsigned char>& bytes, std::size_t frames) {
   const std::size_t wanted = std::min(frames, end_frame_ > position_ ? end_frame_ - position_ : 0);
-  const std::size_t frame_bytes = encoding_.bytes * format_.channel_count;
+  const std::size_t frame_bytes = this->frame_bytes();
   bytes.resize(wanted * frame_bytes);
-  const sf_count_t got =
-      sf_read_raw(file_.get(), bytes.data(), static_cast<sf_count_t>(bytes.size()));
-  if (sf_error(file_.get()) != SF_ERR_NO_ERROR) {
-    throw CheckError(std::string("unreadable WAV file: ") + sf_strerror(file_.get()));
-  }
-  const std::size_t read = static_cast<std::size_t>(std::max<sf_count_t>(got, 0)) / frame_bytes;
+  const std::size_t got = read_file(file_.get(), bytes);
+  const std::size_t read = got / frame_bytes;
   bytes.resize(read * frame_bytes);
   position_ += read;
+  // A file cut short while it is read ends in the middle of a frame: the next read starts at a
+  // whole one.
+  if (got % frame_bytes != 0) seek(position_);
   return read;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -12,19 +14,17 @@
 #include "reading/sample_source.h"
 #include "reading/sample_span.h"
 
-struct sf_private_tag;  // libsndfile's SNDFILE
-
 namespace mpxcheck {
 
-struct SndfileCloser {
-  void operator()(::sf_private_tag* file) const;
+struct FileCloser {
+  void operator()(std::FILE* file) const;
 };
 
-// An open RIFF WAVE, extensible WAVE or RF64 file, its samples found by libsndfile and read as
-// doubles. Integer samples are scaled by the format's own full scale (2^(bits-1): 32768 for 16-bit,
-// 8388608 for 24-bit), so 1.0 is digital full scale, the peak of the largest sine the format can
-// hold (AES17 "dBFS"); float samples are taken as they are. A class because it guards the library's
-// handle and its read position.
+// An open RIFF WAVE, extensible WAVE or RF64 file, its header read by read_wav_header (the parser
+// a pipe's header goes through too) and its samples read as doubles. Integer samples are scaled by
+// the format's own full scale (2^(bits-1): 32768 for 16-bit, 8388608 for 24-bit), so 1.0 is
+// digital full scale, the peak of the largest sine the format can hold (AES17 "dBFS"); float
+// samples are taken as they are. A class because it guards the file and its read position.
 class SoundFile : public SampleSource {
  public:
   // Throws CheckError with the reason when the file is missing or unreadable, is not a WAV file,
@@ -60,13 +60,13 @@ class SoundFile : public SampleSource {
  private:
   void seek(std::size_t frame);  // in the whole file
 
-  std::unique_ptr<::sf_private_tag, SndfileCloser> file_;
+  std::unique_ptr<std::FILE, FileCloser> file_;
   SoundFormat format_;
-  std::size_t first_frame_ = 0;  // of the part read, in the whole file
-  std::size_t end_frame_ = 0;    // one past its last frame
-  std::size_t position_ = 0;     // the next frame read()
-  // The samples are read as bytes and converted by sample_bytes.h, much faster than the library
-  // converts them.
+  std::uint64_t data_offset_ = 0;  // of the first sample byte in the file
+  std::size_t first_frame_ = 0;    // of the part read, in the whole file
+  std::size_t end_frame_ = 0;      // one past its last frame
+  std::size_t position_ = 0;       // the next frame read()
+  // The samples are read as bytes, in large blocks, and converted by sample_bytes.h.
   SampleEncoding encoding_;
   std::vector<unsigned char> raw_;
 };

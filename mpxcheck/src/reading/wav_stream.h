@@ -3,18 +3,14 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <span>
 #include <vector>
 
 #include "reading/sample_bytes.h"
 #include "reading/sample_source.h"
+#include "reading/wav_header.h"
 
 namespace mpxcheck {
-
-// Fills the buffer with up to its size in bytes and returns how many it holds, 0 at the end of
-// the stream; throws CheckError when reading fails.
-using ByteSource = std::function<std::size_t(std::span<unsigned char> buffer)>;
 
 // A RIFF WAVE, extensible WAVE or RF64 stream read front to back, never seeking. A recorder that
 // writes into a pipe cannot go back to fill in the lengths, so it writes 0, 0xFFFFFFFF or a guess:
@@ -22,9 +18,9 @@ using ByteSource = std::function<std::size_t(std::span<unsigned char> buffer)>;
 // scaled as SoundFile scales them (1.0 is digital full scale).
 class WavStream : public SampleSource {
  public:
-  // Reads the header up to the first sample. Throws CheckError with the reason when the stream
-  // is not a WAV stream (at once, from its first 12 bytes), its format is not one we read, or it
-  // ends before its first sample.
+  // Reads the header up to the first sample (read_wav_header). Throws CheckError with the reason
+  // when the stream is not a WAV stream (at once, from its first 12 bytes), its format is not one
+  // we read, or it ends before its first sample.
   explicit WavStream(ByteSource source);
 
   // format().frames stays 0: the length is not known until the stream ends.
@@ -41,11 +37,6 @@ class WavStream : public SampleSource {
   std::size_t frame_bytes() const { return frame_bytes_; }
 
  private:
-  // Reads exactly buffer.size() bytes of the header; false when the stream ends first.
-  bool read_exactly(std::span<unsigned char> buffer);
-  void skip(std::uint64_t bytes, const char* what);
-  void read_format(std::span<const unsigned char> chunk);
-
   ByteSource source_;
   SoundFormat format_;
   SampleEncoding encoding_;
