@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <system_error>
 
@@ -51,6 +52,10 @@ SoundFile::SoundFile(const std::filesystem::path& path) {
   errno = 0;
   file_.reset(open_sound_file(path));
   if (!file_) throw CheckError(system_reason(errno));
+  // Unbuffered: each read of a block of samples goes to the system as one read, straight into
+  // its buffer (a stdio buffer would split it in two and copy its end). The header's few small
+  // reads cost a call each.
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
   std::error_code error;
   const std::uint64_t file_bytes = std::filesystem::file_size(path, error);
   if (error) throw CheckError("cannot read: " + error.message());
