@@ -221,7 +221,7 @@ TEST(SoundFileTest, IntegerCodesReadAsCodeOverFullScale) {
     bool portable = false;  // only the portable conversion loops, not the processor's widest
   };
   const std::vector<Case> cases = {
-      {"8-bit, read by the library", 8},
+      {"8-bit (unsigned, offset by 128)", 8},
       {"16-bit", 16},
       {"24-bit", 24},  // AVX2 where the processor has it
       {"24-bit, portable loop", 24, true},
