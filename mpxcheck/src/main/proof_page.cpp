@@ -4,7 +4,7 @@
 
 #include "check_error.h"
 #include "main/help_text.h"
-#include "reporting/alignment_report.h"
+#include "reporting/correction_report.h"
 #include "reporting/html_report.h"
 #include "text_format.h"
 
@@ -23,9 +23,7 @@ std::string proof_page_html(const SessionRequest& request, const SessionOutcome&
   page.limits = proof_limits(request);
   page.min_separation_db = request.min_separation_db;
   page.recordings = request.input_paths;
-  page.correction_text = alignment.correction_withheld
-                             ? "correction: n/a (" + *alignment.correction_withheld + ")\n"
-                             : correction_text(alignment.tones, alignment.correction);
+  page.correction_text = correction_section_text(alignment);
   page.manifest = outcome.manifest;
   page.manifest_not_used = alignment.manifest_not_used;
   page.warnings = alignment.warnings;

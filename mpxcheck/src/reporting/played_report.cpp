@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "reporting/alignment_report.h"
+#include "reporting/tone_report.h"
 #include "reporting/figure_schema.h"
 #include "reporting/utf8_text.h"
 #include "text_format.h"
