@@ -392,9 +392,59 @@ TEST_F(Proof, ReportPageStandsAloneAndPrints) {
   ASSERT_EQ(run(command).exit_status, 0);
   const fs::path page = scratch_->path() / "proof.html";
   const RunResult checked = run({mpxcheck_exe, (set_folder() / "rec.wav").string(), "--report",
-                                 page.string(), "--max-thd-n", "0.005"});
+                                 page.string(), "--max-thd-n", "0.005", "--report-info",
+                                 "Station=Radio <One>", "--report-info", "Engineer=A. Person"});
   EXPECT_EQ(checked.exit_status, 1) << checked.err;  // THD+N above 0.005 % at 10 and 15 kHz
   const std::string html = read_file(page);
+  // A page to file: the header rows in order and escaped, a line to sign, the recording's own
+  // size and digest, each figure's limit beside it.
+  const std::size_t station =
+      html.find("<th class=\"text\">Station</th><td class=\"text\">Radio &lt;One&gt;</td>");
+  const std::size_t engineer =
+      html.find("<th class=\"text\">Engineer</th><td class=\"text\">A. Person</td>");
+  ASSERT_NE(station, std::string::npos);
+  ASSERT_NE(engineer, std::string::npos);
+  EXPECT_LT(station, engineer);
+  EXPECT_NE(html.find("Signature:"), std::string::npos);
+  const std::string recording = read_file(set_folder() / "rec.wav");
+  EXPECT_NE(html.find(mpx::testing::sha256_hex(recording)), std::string::npos);
+  EXPECT_NE(html.find("<td>" + std::to_string(recording.size()) + "</td>"), std::string::npos);
+  EXPECT_NE(html.find("left THD+N<br>\u2264 0.005 %"), std::string::npos);
+  EXPECT_NE(html.find("19000 \u00b1 2 Hz"), std::string::npos);
+  // Left and right drawn apart: dots and open squares, in the response chart at each of the
+  // set's seven frequencies.
+  const std::string response =
+      html.substr(html.find("<svg"), html.find("</svg>") - html.find("<svg"));
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = response.find(what); at != std::string::npos;
+         at = response.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_GE(count("<circle"), 7u);
+  EXPECT_GE(count("fill=\"none\" stroke=\"#c05000\" stroke-width=\"1.2\""), 7u);
+  // The reference tone's spectrum stops at the top of the audio band: no point of its trace lies
+  // right of the 15 kHz mark, so the 19 kHz pilot is never drawn.
+  const std::size_t spectrum = html.find("Decoded reference tone");
+  ASSERT_NE(spectrum, std::string::npos);
+  const std::size_t mark = html.find(">15 kHz</text>", spectrum);
+  ASSERT_NE(mark, std::string::npos);
+  const std::size_t mark_x = html.rfind("<text x=\"", mark) + std::string("<text x=\"").size();
+  const double band_top_x = std::stod(html.substr(mark_x)) + 4;  // the label ends 4 px before it
+  const std::size_t points = html.find("<polyline points=\"", mark);
+  ASSERT_NE(points, std::string::npos);
+  const std::string trace = html.substr(points + 18, html.find('"', points + 18) - (points + 18));
+  double rightmost_x = 0;
+  for (std::size_t at = 0; at < trace.size();) {
+    rightmost_x = std::max(rightmost_x, std::stod(trace.substr(at)));
+    at = trace.find(' ', at);
+    if (at == std::string::npos) break;
+    ++at;
+  }
+  EXPECT_GT(rightmost_x, 0.0);
+  EXPECT_LE(rightmost_x, band_top_x);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>")) << html.substr(0, 80);
   EXPECT_TRUE(html.ends_with("</html>\n"));
   // Self-contained: no script, nothing loaded from elsewhere.

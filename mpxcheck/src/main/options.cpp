@@ -110,6 +110,17 @@ std::string file_name(const OptionWord& option) {
   return *option.value;
 }
 
+// "Station=Radio One": a row of the page's header, its name before the first '='.
+std::pair<std::string, std::string> report_row(const OptionWord& option) {
+  const std::string& text = *option.value;
+  const auto equals = text.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    throw CheckError(option.name + " needs NAME=VALUE (for example Station=Radio One), not '" +
+                     printable_utf8(text) + "'");
+  }
+  return {text.substr(0, equals), text.substr(equals + 1)};
+}
+
 // One row per option: its name, whether it takes a value (--name VALUE or --name=VALUE), and
 // what it sets. The value, when taken, is in option.value.
 struct OptionSpec {
@@ -163,6 +174,8 @@ constexpr OptionSpec option_table[] = {
     {"--min-snr", true,
      [](Options& o, const OptionWord& w) { o.min_snr_db = number_in(w, snr_range); }},
     {"--report", true, [](Options& o, const OptionWord& w) { o.report_path = file_name(w); }},
+    {"--report-info", true,
+     [](Options& o, const OptionWord& w) { o.report_info.push_back(report_row(w)); }},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -203,7 +216,8 @@ void check_live_options(const Options& options) {
                    {"--max-thd-n", options.max_thd_n_percent.has_value()},
                    {"--min-crosstalk", options.min_crosstalk_db.has_value()},
                    {"--min-snr", options.min_snr_db.has_value()},
-                   {"--report", options.report_path.has_value()}};
+                   {"--report", options.report_path.has_value()},
+                   {"--report-info", !options.report_info.empty()}};
   for (const auto& option : file_only) {
     if (option.given) {
       throw CheckError(std::string(option.name) +
@@ -244,6 +258,9 @@ Options parse_options(std::span<const std::string> arguments) {
                                  *options.start_s));
   }
   check_live_options(options);
+  if (!options.report_info.empty() && !options.report_path) {
+    throw CheckError("--report-info belongs to --report (the page it heads)");
+  }
   if (options.settings_path && options.manifest_path) {
     throw CheckError("--settings and --manifest both name the played Settings; give one");
   }

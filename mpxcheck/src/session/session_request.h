@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/levels/mpx_power.h"
@@ -39,6 +40,8 @@ struct SessionRequest {
   std::optional<double> min_crosstalk_db;
   std::optional<double> min_snr_db;
   std::optional<std::string> report_path;
+  // The page's header rows (--report-info KEY=VALUE), in the order given.
+  std::vector<std::pair<std::string, std::string>> report_info;
 };
 
 // The proof limits the request gives.
