@@ -141,6 +141,14 @@ const std::vector<OptionCase> option_cases = {
        o.min_snr_db = 60;
        o.report_path = "proof.html";
      }},
+    // Full scale from the pilot, the deviation left at its default.
+    {"calibrate_pilot",
+     {"rec.wav", "--calibrate-pilot=9"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"rec.wav"};
+       o.calibrate_pilot_percent = 9;
+     }},
     // The page's header rows in the order given, a value holding '=' kept whole.
     {"proof_page_header",
      {"rec.wav", "--report", "p.html", "--report-info", "Station=Radio One",
@@ -243,6 +251,14 @@ const std::vector<OptionCase> option_cases = {
     {"report_info_without_equals",
      {"a.wav", "--report", "p.html", "--report-info", "Radio One"},
      "--report-info needs NAME=VALUE"},
+    // The deviation full scale stands for is given or calibrated, never both.
+    {"calibrate_pilot_and_deviation",
+     {"a.wav", "--deviation-khz", "77", "--calibrate-pilot", "9"},
+     "--calibrate-pilot and --deviation-khz both set what full scale stands for; give one"},
+    {"calibrate_pilot_out_of_range",
+     {"a.wav", "--calibrate-pilot", "0.5"},
+     "--calibrate-pilot needs a pilot injection from 1 to 20 %, not '0.5'"},
+    {"stream_with_calibration", {"-", "--calibrate-pilot", "9"}, "--calibrate-pilot needs a file"},
     {"report_info_without_page",
      {"a.wav", "--report-info", "Station=Radio One"},
      "--report-info belongs to --report"},
@@ -339,6 +355,7 @@ TEST(OptionsTest, ParsesOrExplains) {
     EXPECT_EQ(options.min_crosstalk_db, expected.min_crosstalk_db);
     EXPECT_EQ(options.min_snr_db, expected.min_snr_db);
     EXPECT_EQ(options.report_info, expected.report_info);
+    EXPECT_EQ(options.calibrate_pilot_percent, expected.calibrate_pilot_percent);
     EXPECT_EQ(options.report_path, expected.report_path);
   }
 }

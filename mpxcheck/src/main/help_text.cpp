@@ -8,8 +8,8 @@ namespace mpxcheck {
 
 std::string help_text() {
   return "usage: mpxcheck FILE.wav... [--channel N] [--start S] [--end S] [--json]\n"
-         "         [--deviation-khz KHZ] [--power-limit DBR] [--plot FILE.svg]\n"
-         "         [--plot-power FILE.svg] [--plot-separation FILE.svg]\n"
+         "         [--deviation-khz KHZ | --calibrate-pilot PERCENT] [--power-limit DBR]\n"
+         "         [--plot FILE.svg] [--plot-power FILE.svg] [--plot-separation FILE.svg]\n"
          "         [--min-separation DB] [--reference-hz HZ]\n"
          "         [--settings FILE | --manifest set.json] [--loopback FILE.wav]\n"
          "         [--deemphasis 50|75|0] [--response-tolerance DB] [--max-thd-n PERCENT]\n"
@@ -35,6 +35,9 @@ std::string help_text() {
          "  --json                 the report as one JSON object instead of text (live\n"
          "                         mode: one JSON object a line)\n"
          "  --deviation-khz KHZ    deviation that full scale stands for (default: 75)\n"
+         "  --calibrate-pilot PERCENT  or full scale set so that the (first) recording's\n"
+         "                         pilot reads PERCENT of 75 kHz, the injection set on the\n"
+         "                         coder; the pilot's own limit is then not judged\n"
          "  --power-limit DBR      fail when the loudest 60-s MPX power exceeds this (live\n"
          "                         mode: marks each second's line above it)\n"
          "                         (default: no limit; test tones exceed 0 dBr)\n"

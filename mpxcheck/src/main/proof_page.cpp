@@ -32,7 +32,11 @@ std::string proof_page_html(const SessionRequest& request, const SessionOutcome&
       throw CheckError(path + ": " + error.what());
     }
   }
-  page.full_deviation_khz = request.deviation_khz;
+  // As the session found it: --calibrate-pilot sets it from the first recording's pilot.
+  if (!outcome.analyses.empty()) {
+    page.full_deviation_khz = outcome.analyses.front().full_deviation_khz;
+    page.calibrated_pilot_percent = outcome.analyses.front().calibrated_pilot_percent;
+  }
   page.correction_text = correction_section_text(alignment);
   page.manifest = outcome.manifest;
   page.manifest_not_used = alignment.manifest_not_used;

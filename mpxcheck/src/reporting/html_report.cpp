@@ -72,7 +72,9 @@ std::optional<bool> at_least(const std::optional<double>& value, const std::opti
 
 std::string limits_line(const ProofPage& page) {
   std::string text =
-      "Limits: pilot 19000 \u00b1 2 Hz, injection 8 to 10 %, 38 kHz carrier below 1 %";
+      std::string("Limits: pilot 19000 \u00b1 2 Hz, injection ") +
+      (page.calibrated_pilot_percent ? "not judged (the calibration's reference)" : "8 to 10 %") +
+      ", 38 kHz carrier below 1 %";
   if (page.limits.response_tolerance_db) {
     text += format_text(", response \u00b1%g dB", *page.limits.response_tolerance_db);
   }
@@ -187,10 +189,16 @@ std::string figures_table(const ProofPage& page) {
                 marked(Key::pilot_frequency_hz, pilot_hz, within(pilot_hz, pilot_frequency_within)),
                 "", pilot_frequency_limit);
   }
-  html += row(Key::pilot_injection_percent,
-              marked(Key::pilot_injection_percent, p.pilot_injection_percent,
-                     within(p.pilot_injection_percent, pilot_injection_within)),
-              "", "8 to 10 %");
+  if (page.calibrated_pilot_percent) {
+    html += row(Key::pilot_injection_percent,
+                marked(Key::pilot_injection_percent, p.pilot_injection_percent),
+                " (the calibration's reference)", "not judged");
+  } else {
+    html += row(Key::pilot_injection_percent,
+                marked(Key::pilot_injection_percent, p.pilot_injection_percent,
+                       within(p.pilot_injection_percent, pilot_injection_within)),
+                "", "8 to 10 %");
+  }
   html += row(Key::subcarrier_phase_deg, marked(Key::subcarrier_phase_deg, p.subcarrier_phase_deg));
   html += "</table></section>\n<section><h2>Noise</h2>\n";
   if (!p.noise) {
@@ -274,8 +282,13 @@ std::string header_section(const ProofPage& page) {
     html += "</table>\n";
   }
   html += "<p>Calibration: digital full scale stands for " +
-          format_text("%g kHz", page.full_deviation_khz) +
-          " of deviation; every level, deviation and S/N is on that scale.</p>\n";
+          format_text("%.3f kHz", page.full_deviation_khz) + " of deviation" +
+          (page.calibrated_pilot_percent
+               ? format_text(", set so that the recorded pilot reads %.3f %% of 75 kHz (levels "
+                             "\u00d7%.6f against 75 kHz; the pilot is the reference, not judged)",
+                             *page.calibrated_pilot_percent, page.full_deviation_khz / 75.0)
+               : std::string()) +
+          "; every level, deviation and S/N is on that scale.</p>\n";
   return html +
          "<p class=\"signature\">Signature: <span class=\"blank\"></span> Date: "
          "<span class=\"blank short\"></span></p>\n";

@@ -29,8 +29,11 @@ struct ProofPage {
   std::optional<double> min_separation_db;
   std::vector<PageRecording> recordings;  // the files measured, in the order given
   double full_deviation_khz = 75;         // the deviation digital full scale stood for
-  std::string correction_text;            // the correction lines of the text report
-  std::optional<PlayedSet> manifest;      // the played set, with its files' SHA-256
+  // The pilot injection full scale was set from (--calibrate-pilot), when it was: the pilot is
+  // then the reference, not judged.
+  std::optional<double> calibrated_pilot_percent;
+  std::string correction_text;        // the correction lines of the text report
+  std::optional<PlayedSet> manifest;  // the played set, with its files' SHA-256
   // Why the analysis did not take the manifest as what was played (written after the recording,
   // not matching it); empty when it did.
   std::optional<std::string> manifest_not_used;
