@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sha256.h"
 #include "set/manifest.h"
-#include "set/sha256.h"
 #include "set/signal_writer.h"
 #include "support/sha256.h"
 

@@ -93,7 +93,7 @@ TEST(FigureSchema, ReferenceTablesListTheSchemasKeys) {
        "| line | JSON key | meaning |",
        1,
        in_file_json,
-       {"part_start_s", "part_end_s", "mpx_power_series_dbr", "verdict"}},
+       {"part_start_s", "part_end_s", "pilot_calibration", "mpx_power_series_dbr", "verdict"}},
       // A live stream's second.
       {"live second",
        "| per-second key | meaning |",

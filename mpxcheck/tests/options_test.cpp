@@ -141,6 +141,24 @@ const std::vector<OptionCase> option_cases = {
        o.min_snr_db = 60;
        o.report_path = "proof.html";
      }},
+    // Full scale from the pilot, the deviation left at its default.
+    {"calibrate_pilot",
+     {"rec.wav", "--calibrate-pilot=9"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"rec.wav"};
+       o.calibrate_pilot_percent = 9;
+     }},
+    // The page's header rows in the order given, a value holding '=' kept whole.
+    {"proof_page_header",
+     {"rec.wav", "--report", "p.html", "--report-info", "Station=Radio One",
+      "--report-info=Note=L=R at 1 kHz"},
+     "",
+     [](Options& o) {
+       o.input_paths = {"rec.wav"};
+       o.report_path = "p.html";
+       o.report_info = {{"Station", "Radio One"}, {"Note", "L=R at 1 kHz"}};
+     }},
     // Without de-emphasis.
     {"no_deemphasis",
      {"rec.wav", "--deemphasis=0"},
@@ -226,6 +244,24 @@ const std::vector<OptionCase> option_cases = {
      {"a.wav", "--response-tolerance", "21"},
      "--response-tolerance needs a response tolerance from 0 to 20 dB, not '21'"},
     {"report_without_name", {"a.wav", "--report="}, "--report needs a file name"},
+    // A header row needs a name before its '='; a page to head.
+    {"report_info_without_name",
+     {"a.wav", "--report", "p.html", "--report-info", "=Radio One"},
+     "--report-info needs NAME=VALUE (for example Station=Radio One), not '=Radio One'"},
+    {"report_info_without_equals",
+     {"a.wav", "--report", "p.html", "--report-info", "Radio One"},
+     "--report-info needs NAME=VALUE"},
+    // The deviation full scale stands for is given or calibrated, never both.
+    {"calibrate_pilot_and_deviation",
+     {"a.wav", "--deviation-khz", "77", "--calibrate-pilot", "9"},
+     "--calibrate-pilot and --deviation-khz both set what full scale stands for; give one"},
+    {"calibrate_pilot_out_of_range",
+     {"a.wav", "--calibrate-pilot", "0.5"},
+     "--calibrate-pilot needs a pilot injection from 1 to 20 %, not '0.5'"},
+    {"stream_with_calibration", {"-", "--calibrate-pilot", "9"}, "--calibrate-pilot needs a file"},
+    {"report_info_without_page",
+     {"a.wav", "--report-info", "Station=Radio One"},
+     "--report-info belongs to --report"},
     {"reference_zero",
      {"a.wav", "--reference-hz=0"},
      "--reference-hz needs a frequency from 0.001 to 100000 Hz, not '0'"},
@@ -318,6 +354,8 @@ TEST(OptionsTest, ParsesOrExplains) {
     EXPECT_EQ(options.max_thd_n_percent, expected.max_thd_n_percent);
     EXPECT_EQ(options.min_crosstalk_db, expected.min_crosstalk_db);
     EXPECT_EQ(options.min_snr_db, expected.min_snr_db);
+    EXPECT_EQ(options.report_info, expected.report_info);
+    EXPECT_EQ(options.calibrate_pilot_percent, expected.calibrate_pilot_percent);
     EXPECT_EQ(options.report_path, expected.report_path);
   }
 }

@@ -384,6 +384,98 @@ TEST_F(Proof, GaplessSetStillHasItsNoise) {
   }
 }
 
+// --calibrate-pilot: full scale set so that the coder's pilot reads its known injection undoes
+// a recorder that records low, and takes the pilot as the reference instead of judging it.
+TEST_F(Proof, PilotCalibrationUndoesTheRecordersLevel) {
+  const fs::path recording = set_folder() / "rec.wav";
+  const auto measured = [&](const std::vector<std::string>& model,
+                            const std::vector<std::string>& options) {
+    std::vector<std::string> command = {python_exe,
+                                        stereo_chain_script(),
+                                        "proof",
+                                        "--manifest",
+                                        (set_folder() / "set.json").string(),
+                                        "--out",
+                                        recording.string(),
+                                        "--noise-rms",
+                                        "2e-5"};
+    command.insert(command.end(), model.begin(), model.end());
+    const RunResult played = run(command);
+    EXPECT_EQ(played.exit_status, 0) << played.err;
+    std::vector<std::string> check = {mpxcheck_exe, recording.string(), "--json"};
+    check.insert(check.end(), options.begin(), options.end());
+    const RunResult checked = run(check);
+    EXPECT_LE(checked.exit_status, 1) << checked.err;
+    return Json::parse(checked.out);
+  };
+  // The chain recorded at its right level, full scale = 75 kHz.
+  const Json right = measured({}, {});
+  const double right_snr_db = number_at(right.at("proof").at("noise"), "left_snr_db");
+  const struct {
+    const char* what;
+    std::vector<std::string> model;    // after the proof model's own options
+    std::vector<std::string> options;  // mpxcheck's
+    double snr_off_db;                 // the left S/N against the right level's, within 0.02 dB
+    double full_deviation_khz;         // what full scale was set to; 0: not calibrated
+    bool injection_fails;
+  } cases[] = {
+      // 3 % low and calibrated on the coder's 9 %: every figure as at the right level.
+      {"recorder 3 % low, calibrated",
+       {"--recorder-gain", "0.97"},
+       {"--calibrate-pilot", "9"},
+       0.0,
+       75.0 / 0.97,
+       false},
+      // Not calibrated, the noise reads 0.26 dB better than the chain is (and the pilot 8.73 %).
+      {"recorder 3 % low, not calibrated",
+       {"--recorder-gain", "0.97"},
+       {},
+       -20 * std::log10(0.97),
+       0,
+       false},
+      // A coder set to 12 % of pilot: the reference when calibrated on it, not judged.
+      {"pilot at 12 %, calibrated on it",
+       {"--pilot-percent", "12"},
+       {"--calibrate-pilot", "12"},
+       0.0,
+       75.0,
+       false},
+      // Not calibrated, 12 % is outside 8 to 10 %.
+      {"pilot at 12 %, not calibrated", {"--pilot-percent", "12"}, {}, 0.0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Json report = measured(c.model, c.options);
+    EXPECT_NEAR(number_at(report.at("proof").at("noise"), "left_snr_db"),
+                right_snr_db + c.snr_off_db, 0.02);
+    const Json& calibration = report.at("pilot_calibration");
+    if (c.full_deviation_khz > 0) {
+      EXPECT_NEAR(calibration.at("full_deviation_khz").get<double>(), c.full_deviation_khz, 0.01);
+      EXPECT_NEAR(number_at(report, "pilot_injection_percent"),
+                  calibration.at("pilot_injection_percent").get<double>(), 1e-9);
+    } else {
+      EXPECT_TRUE(calibration.is_null());
+    }
+    bool injection_failed = false;
+    for (const Json& failure : report.at("failures")) {
+      injection_failed |= failure.get<std::string>().starts_with("pilot injection");
+    }
+    EXPECT_EQ(injection_failed, c.injection_fails) << report.at("failures");
+  }
+  // Nothing to calibrate from: the recording's name and why, and no report.
+  const fs::path no_pilot = scratch_->path() / "no_pilot.wav";
+  const RunResult made =
+      run({python_exe, make_mpx_script, "--out", no_pilot.string(), "--pilot-level", "0"});
+  ASSERT_EQ(made.exit_status, 0) << made.err;
+  // (--channel 1: without it the search for the composite channel refuses the file first.)
+  const RunResult refused =
+      run({mpxcheck_exe, no_pilot.string(), "--channel", "1", "--calibrate-pilot", "9"});
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "mpxcheck: error: " + no_pilot.string() +
+                             ": --calibrate-pilot: no 19 kHz pilot found to calibrate from\n");
+}
+
 // The page of the proof: one file with nothing outside it, and a real browser prints it.
 TEST_F(Proof, ReportPageStandsAloneAndPrints) {
   std::vector<std::string> command = {python_exe, stereo_chain_script(), "join", "--out",
@@ -392,9 +484,59 @@ TEST_F(Proof, ReportPageStandsAloneAndPrints) {
   ASSERT_EQ(run(command).exit_status, 0);
   const fs::path page = scratch_->path() / "proof.html";
   const RunResult checked = run({mpxcheck_exe, (set_folder() / "rec.wav").string(), "--report",
-                                 page.string(), "--max-thd-n", "0.005"});
+                                 page.string(), "--max-thd-n", "0.005", "--report-info",
+                                 "Station=Radio <One>", "--report-info", "Engineer=A. Person"});
   EXPECT_EQ(checked.exit_status, 1) << checked.err;  // THD+N above 0.005 % at 10 and 15 kHz
   const std::string html = read_file(page);
+  // A page to file: the header rows in order and escaped, a line to sign, the recording's own
+  // size and digest, each figure's limit beside it.
+  const std::size_t station =
+      html.find("<th class=\"text\">Station</th><td class=\"text\">Radio &lt;One&gt;</td>");
+  const std::size_t engineer =
+      html.find("<th class=\"text\">Engineer</th><td class=\"text\">A. Person</td>");
+  ASSERT_NE(station, std::string::npos);
+  ASSERT_NE(engineer, std::string::npos);
+  EXPECT_LT(station, engineer);
+  EXPECT_NE(html.find("Signature:"), std::string::npos);
+  const std::string recording = read_file(set_folder() / "rec.wav");
+  EXPECT_NE(html.find(mpx::testing::sha256_hex(recording)), std::string::npos);
+  EXPECT_NE(html.find("<td>" + std::to_string(recording.size()) + "</td>"), std::string::npos);
+  EXPECT_NE(html.find("left THD+N<br>\u2264 0.005 %"), std::string::npos);
+  EXPECT_NE(html.find("19000 \u00b1 2 Hz"), std::string::npos);
+  // Left and right drawn apart: dots and open squares, in the response chart at each of the
+  // set's seven frequencies.
+  const std::string response =
+      html.substr(html.find("<svg"), html.find("</svg>") - html.find("<svg"));
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = response.find(what); at != std::string::npos;
+         at = response.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  EXPECT_GE(count("<circle"), 7u);
+  EXPECT_GE(count("fill=\"none\" stroke=\"#c05000\" stroke-width=\"1.2\""), 7u);
+  // The reference tone's spectrum stops at the top of the audio band: no point of its trace lies
+  // right of the 15 kHz mark, so the 19 kHz pilot is never drawn.
+  const std::size_t spectrum = html.find("Decoded reference tone");
+  ASSERT_NE(spectrum, std::string::npos);
+  const std::size_t mark = html.find(">15 kHz</text>", spectrum);
+  ASSERT_NE(mark, std::string::npos);
+  const std::size_t mark_x = html.rfind("<text x=\"", mark) + std::string("<text x=\"").size();
+  const double band_top_x = std::stod(html.substr(mark_x)) + 4;  // the label ends 4 px before it
+  const std::size_t points = html.find("<polyline points=\"", mark);
+  ASSERT_NE(points, std::string::npos);
+  const std::string trace = html.substr(points + 18, html.find('"', points + 18) - (points + 18));
+  double rightmost_x = 0;
+  for (std::size_t at = 0; at < trace.size();) {
+    rightmost_x = std::max(rightmost_x, std::stod(trace.substr(at)));
+    at = trace.find(' ', at);
+    if (at == std::string::npos) break;
+    ++at;
+  }
+  EXPECT_GT(rightmost_x, 0.0);
+  EXPECT_LE(rightmost_x, band_top_x);
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>")) << html.substr(0, 80);
   EXPECT_TRUE(html.ends_with("</html>\n"));
   // Self-contained: no script, nothing loaded from elsewhere.

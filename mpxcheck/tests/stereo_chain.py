@@ -420,6 +420,8 @@ def main():
     proof.add_argument("--pilot-percent", type=float, default=100 * PILOT_LEVEL,
                        help="pilot injection, percent of 100 %% modulation")
     proof.add_argument("--residue", type=float, default=0.0, help="38 kHz carrier left, 1 = 100 %%")
+    proof.add_argument("--recorder-gain", type=float, default=1.0,
+                       help="the recorder's level: 0.97 records 3 %% low")
     proof.add_argument("--deemphasis-us", type=float, default=50.0)
     proof.add_argument("--seed", type=int, default=1)
     join = sub.add_parser("join")
@@ -459,7 +461,8 @@ def main():
             expected["subcarrier_suppression_db"] = float(-20 * np.log10(args.residue))
         if args.out:
             samples, rate = proof_recording(args)
-            write_recording(args.out, samples, rate, np.random.default_rng(args.seed + 1))
+            write_recording(args.out, args.recorder_gain * samples, rate,
+                            np.random.default_rng(args.seed + 1))
         print(json.dumps(expected))
         return 0
     if args.command == "join":

@@ -33,8 +33,6 @@ inline constexpr int standard_output = 1;
 int write_all(int descriptor, const std::uint8_t* data, std::size_t size);
 // Closes a file from create_exclusive; -1 on failure.
 int close_file(int descriptor);
-// Moves `from` onto `to`, replacing `to`; false on failure.
-bool replace_file(const std::string& from, const std::string& to);
 void remove_file(const std::string& path) noexcept;
 
 // The temporary file an interrupt (Ctrl+C, a closed console) removes before the program ends.

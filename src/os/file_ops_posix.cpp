@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -82,10 +81,6 @@ long write_some(int descriptor, const std::uint8_t* data, std::size_t size) {
 }
 
 int close_file(int descriptor) { return ::close(descriptor); }
-
-bool replace_file(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
 
 void remove_file(const std::string& path) noexcept { ::unlink(path.c_str()); }
 

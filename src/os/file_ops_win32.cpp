@@ -12,6 +12,7 @@
 
 #include "os/file_ops.h"
 #include "platform/utf8_path.h"
+#include "platform/windows_error.h"
 
 namespace mpx::file_ops {
 namespace {
@@ -45,25 +46,6 @@ void install_interrupt_handlers() {
 }
 
 std::wstring wide(const std::string& path) { return path_from_utf8(path).wstring(); }
-
-// The C library's number for a failure Windows reported, so messages read as on other systems.
-int errno_from_windows(DWORD error) {
-  switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-    case ERROR_PIPE_NOT_CONNECTED:  // a pipe whose reader went away
-      return EPIPE;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    default:
-      return EIO;
-  }
-}
 
 }  // namespace
 
@@ -105,15 +87,6 @@ long write_some(int descriptor, const std::uint8_t* data, std::size_t size) {
 // Already closed by the interrupt handler when it is no longer pending.
 int close_file(int descriptor) {
   return pending_descriptor.exchange(-1) == descriptor ? _close(descriptor) : 0;
-}
-
-bool replace_file(const std::string& from, const std::string& to) {
-  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return true;
-  }
-  errno = errno_from_windows(GetLastError());
-  return false;
 }
 
 void remove_file(const std::string& path) noexcept { _wunlink(wide(path).c_str()); }

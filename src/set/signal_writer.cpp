@@ -5,10 +5,10 @@
 #include <ostream>
 
 #include "core/console.h"
+#include "platform/sha256.h"
 #include "run/dialogue.h"
 #include "run/output_names.h"
 #include "run/write_signal.h"
-#include "set/sha256.h"
 #include "synth/kernel_build.h"
 #include "synth/quantiser.h"
 

@@ -4,6 +4,8 @@
 
 #include "core/console.h"
 #include "os/file_ops.h"
+#include "platform/replace_file.h"
+#include "platform/utf8_path.h"
 
 namespace mpx {
 
@@ -52,8 +54,8 @@ void OutputFile::commit() {
     throw RunError(format_text("cannot finish output file '%s': %s", final_path_.c_str(),
                                os_reason(reason).c_str()));
   }
-  if (!file_ops::replace_file(temporary_path_, final_path_)) {
-    const int reason = errno;
+  if (const int reason =
+          move_replacing(path_from_utf8(temporary_path_), path_from_utf8(final_path_))) {
     throw RunError(format_text("cannot replace output file '%s': %s", final_path_.c_str(),
                                os_reason(reason).c_str()));
   }

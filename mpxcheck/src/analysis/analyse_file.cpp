@@ -206,8 +206,9 @@ Analysis analyse_file(const std::filesystem::path& path, const AnalysisRequest& 
     if (analysis.noise) analysis.noise->file = analysis.file_name;
     analysis.mpx_power = measure_mpx_power(levels[channel], format.sample_rate_hz, format.frames,
                                            request.full_deviation_khz);
-    analysis.verdict = judge_multiplex(*analysis.multiplex, *analysis.mpx_power,
-                                       request.power_limit_dbr, request.full_deviation_khz);
+    analysis.verdict =
+        judge_multiplex(*analysis.multiplex, *analysis.mpx_power, request.power_limit_dbr,
+                        request.full_deviation_khz, request.pilot_injection_judged);
   }
   if (part) count_from_file_start(analysis, part->begin);
   return analysis;

@@ -33,6 +33,9 @@ struct AnalysisRequest {
   // When set, the decoded spectra of the one-sided tones that may be the proof's reference (those
   // nearest this frequency, in Hz) are kept for its page.
   std::optional<double> reference_spectra_near_hz;
+  // False when full scale was set from the pilot (--calibrate-pilot): its injection is then the
+  // reference, not a figure to judge.
+  bool pilot_injection_judged = true;
 };
 
 // A part of a file, in seconds from its start.
@@ -57,6 +60,8 @@ struct Analysis {
   std::size_t channel_count = 0;
   double duration_s = 0;
   double full_deviation_khz = default_full_deviation_khz;
+  // The pilot injection (percent of 75 kHz) full_deviation_khz was set from, when it was.
+  std::optional<double> calibrated_pilot_percent;
   // The part measured when the request named one. Every time in the analysis counts from the
   // start of the file, but the MPX power series and the per-second peaks start with the part.
   std::optional<TimePart> part;

@@ -50,7 +50,8 @@ bool pilot_injection_within(double injection_percent) {
 }
 
 Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
-                        std::optional<double> power_limit_dbr, double full_deviation_khz) {
+                        std::optional<double> power_limit_dbr, double full_deviation_khz,
+                        bool judge_pilot_injection) {
   Verdict verdict;
   // First: where the recorder clipped, the other figures are not the signal's.
   judge_clipping(power.clipped_percent_of_time, verdict);
@@ -61,7 +62,7 @@ Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
   } else {
     judge_pilot_frequency(*m.pilot_frequency_hz, verdict);
     const double injection = as_printed(*m.pilot_level * of_maximum);
-    if (!pilot_injection_within(injection)) {
+    if (judge_pilot_injection && !pilot_injection_within(injection)) {
       verdict.failures.push_back(
           format_text("pilot injection %.3f %% of 75 kHz outside %.0f %% to %.0f %%", injection,
                       pilot_level_min_percent, pilot_level_max_percent));

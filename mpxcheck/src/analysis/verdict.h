@@ -30,7 +30,8 @@ bool pilot_injection_within(double injection_percent);
 // recorder, and the largest 60-s MPX power when a limit is given (test tones exceed 0 dBr by
 // design, so there is none by default). A missing pilot fails.
 Verdict judge_multiplex(const MultiplexMeasurement& m, const MpxPower& power,
-                        std::optional<double> power_limit_dbr, double full_deviation_khz);
+                        std::optional<double> power_limit_dbr, double full_deviation_khz,
+                        bool judge_pilot_injection = true);
 // Clipping by the recorder, pilot frequency and the peaks of both channels; a calibration pilot is
 // loud on purpose, so its level is not judged.
 Verdict judge_calibration(const CalibrationMeasurement& m);

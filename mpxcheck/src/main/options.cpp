@@ -82,6 +82,8 @@ constexpr NumberRange response_tolerance_range = {"a response tolerance", 0, 20,
 constexpr NumberRange thd_n_range = {"a THD+N limit", 0, 100, "%"};
 constexpr NumberRange crosstalk_range = {"a crosstalk", 0, 200, "dB"};
 constexpr NumberRange snr_range = {"an S/N", 0, 200, "dB"};
+// A coder's pilot injection: 8 to 10 % in use, anything a coder can be set to allowed.
+constexpr NumberRange pilot_injection_range = {"a pilot injection", 1, 20, "%"};
 
 // The de-emphasis time constants in use: 50 µs, 75 µs (the Americas), or none.
 double parse_deemphasis(const OptionWord& option) {
@@ -108,6 +110,17 @@ double number_in(const OptionWord& option, const NumberRange& range) {
 std::string file_name(const OptionWord& option) {
   if (option.value->empty()) throw CheckError(option.name + " needs a file name");
   return *option.value;
+}
+
+// "Station=Radio One": a row of the page's header, its name before the first '='.
+std::pair<std::string, std::string> report_row(const OptionWord& option) {
+  const std::string& text = *option.value;
+  const auto equals = text.find('=');
+  if (equals == std::string::npos || equals == 0) {
+    throw CheckError(option.name + " needs NAME=VALUE (for example Station=Radio One), not '" +
+                     printable_utf8(text) + "'");
+  }
+  return {text.substr(0, equals), text.substr(equals + 1)};
 }
 
 // One row per option: its name, whether it takes a value (--name VALUE or --name=VALUE), and
@@ -139,7 +152,14 @@ constexpr OptionSpec option_table[] = {
     {"--manifest", true, [](Options& o, const OptionWord& w) { o.manifest_path = file_name(w); }},
     {"--loopback", true, [](Options& o, const OptionWord& w) { o.loopback_path = file_name(w); }},
     {"--deviation-khz", true,
-     [](Options& o, const OptionWord& w) { o.deviation_khz = number_in(w, deviation_range); }},
+     [](Options& o, const OptionWord& w) {
+       o.deviation_khz = number_in(w, deviation_range);
+       o.deviation_given = true;
+     }},
+    {"--calibrate-pilot", true,
+     [](Options& o, const OptionWord& w) {
+       o.calibrate_pilot_percent = number_in(w, pilot_injection_range);
+     }},
     {"--power-limit", true,
      [](Options& o, const OptionWord& w) { o.power_limit_dbr = number_in(w, power_limit_range); }},
     {"--min-separation", true,
@@ -163,6 +183,8 @@ constexpr OptionSpec option_table[] = {
     {"--min-snr", true,
      [](Options& o, const OptionWord& w) { o.min_snr_db = number_in(w, snr_range); }},
     {"--report", true, [](Options& o, const OptionWord& w) { o.report_path = file_name(w); }},
+    {"--report-info", true,
+     [](Options& o, const OptionWord& w) { o.report_info.push_back(report_row(w)); }},
 };
 
 const OptionSpec* find_option(const std::string& name) {
@@ -203,7 +225,9 @@ void check_live_options(const Options& options) {
                    {"--max-thd-n", options.max_thd_n_percent.has_value()},
                    {"--min-crosstalk", options.min_crosstalk_db.has_value()},
                    {"--min-snr", options.min_snr_db.has_value()},
-                   {"--report", options.report_path.has_value()}};
+                   {"--report", options.report_path.has_value()},
+                   {"--report-info", !options.report_info.empty()},
+                   {"--calibrate-pilot", options.calibrate_pilot_percent.has_value()}};
   for (const auto& option : file_only) {
     if (option.given) {
       throw CheckError(std::string(option.name) +
@@ -244,6 +268,13 @@ Options parse_options(std::span<const std::string> arguments) {
                                  *options.start_s));
   }
   check_live_options(options);
+  if (options.calibrate_pilot_percent && options.deviation_given) {
+    throw CheckError(
+        "--calibrate-pilot and --deviation-khz both set what full scale stands for; give one");
+  }
+  if (!options.report_info.empty() && !options.report_path) {
+    throw CheckError("--report-info belongs to --report (the page it heads)");
+  }
   if (options.settings_path && options.manifest_path) {
     throw CheckError("--settings and --manifest both name the played Settings; give one");
   }

@@ -26,6 +26,7 @@ struct Options : SessionRequest {
   bool json = false;
   bool help = false;
   bool version = false;
+  bool deviation_given = false;  // --deviation-khz, which --calibrate-pilot replaces
 
   // One input, "-": a live stream from standard input.
   bool live() const {

@@ -6,11 +6,11 @@
 #include "check_error.h"
 #include "main/proof_page.h"
 #include "platform/utf8_path.h"
-#include "reporting/alignment_report.h"
 #include "reporting/plot_request.h"
 #include "reporting/power_plot.h"
 #include "reporting/replace_file.h"
 #include "reporting/report.h"
+#include "reporting/separation_table_report.h"
 #include "reporting/spectrum_plot.h"
 
 namespace mpxcheck {

@@ -4,7 +4,9 @@
 
 #include "check_error.h"
 #include "main/help_text.h"
-#include "reporting/alignment_report.h"
+#include "platform/utf8_path.h"
+#include "reading/recording_facts.h"
+#include "reporting/correction_report.h"
 #include "reporting/html_report.h"
 #include "text_format.h"
 
@@ -22,10 +24,20 @@ std::string proof_page_html(const SessionRequest& request, const SessionOutcome&
   page.proof = &*proof;
   page.limits = proof_limits(request);
   page.min_separation_db = request.min_separation_db;
-  page.recordings = request.input_paths;
-  page.correction_text = alignment.correction_withheld
-                             ? "correction: n/a (" + *alignment.correction_withheld + ")\n"
-                             : correction_text(alignment.tones, alignment.correction);
+  page.info = request.report_info;
+  for (const std::string& path : request.input_paths) {
+    try {
+      page.recordings.push_back({path, recording_facts(mpx::path_from_utf8(path))});
+    } catch (const CheckError& error) {
+      throw CheckError(path + ": " + error.what());
+    }
+  }
+  // As the session found it: --calibrate-pilot sets it from the first recording's pilot.
+  if (!outcome.analyses.empty()) {
+    page.full_deviation_khz = outcome.analyses.front().full_deviation_khz;
+    page.calibrated_pilot_percent = outcome.analyses.front().calibrated_pilot_percent;
+  }
+  page.correction_text = correction_section_text(alignment);
   page.manifest = outcome.manifest;
   page.manifest_not_used = alignment.manifest_not_used;
   page.warnings = alignment.warnings;

@@ -28,7 +28,10 @@ constexpr const char* style =
     ".pass { color: #060; } .fail { color: #b00; font-weight: bold; } .none { color: #666; }\n"
     "figure { margin: 6pt 0; page-break-inside: avoid; } svg { width: 100%; height: auto; }\n"
     "code, pre { font-size: 8.5pt; word-break: break-all; white-space: pre-wrap; }\n"
-    "section { page-break-inside: avoid; }\n";
+    "section { page-break-inside: avoid; }\n"
+    "table.info { width: auto; margin: 4pt 0; } table.info th { min-width: 30mm; }\n"
+    "p.signature { margin-top: 10pt; } .blank { display: inline-block; width: 70mm; "
+    "border-bottom: 1px solid #000; margin-right: 8mm; } .blank.short { width: 35mm; }\n";
 
 std::string escaped(const std::string& text) { return svg_escaped(text); }
 
@@ -69,7 +72,9 @@ std::optional<bool> at_least(const std::optional<double>& value, const std::opti
 
 std::string limits_line(const ProofPage& page) {
   std::string text =
-      "Limits: pilot 19000 \u00b1 2 Hz, injection 8 to 10 %, 38 kHz carrier below 1 %";
+      std::string("Limits: pilot 19000 \u00b1 2 Hz, injection ") +
+      (page.calibrated_pilot_percent ? "not judged (the calibration's reference)" : "8 to 10 %") +
+      ", 38 kHz carrier below 1 %";
   if (page.limits.response_tolerance_db) {
     text += format_text(", response \u00b1%g dB", *page.limits.response_tolerance_db);
   }
@@ -87,10 +92,24 @@ std::string limits_line(const ProofPage& page) {
 
 std::string proof_table(const ProofPage& page) {
   const Proof& proof = *page.proof;
-  std::string html =
-      "<table><tr><th>frequency</th><th>left response</th><th>right response</th>"
-      "<th>left THD+N</th><th>right THD+N</th><th>separation L&#8594;R</th>"
-      "<th>separation R&#8594;L</th></tr>\n";
+  // Each column's limit under its name.
+  const auto head = [](const std::string& name, const std::string& limit) {
+    return "<th>" + name + (limit.empty() ? "" : "<br>" + escaped(limit)) + "</th>";
+  };
+  const std::string response_limit =
+      page.limits.response_tolerance_db
+          ? format_text("\u00b1%g dB", *page.limits.response_tolerance_db)
+          : "";
+  const std::string thd_limit = page.limits.max_thd_n_percent
+                                    ? format_text("\u2264 %g %%", *page.limits.max_thd_n_percent)
+                                    : "";
+  const std::string separation_limit =
+      page.min_separation_db ? format_text("\u2265 %g dB", *page.min_separation_db) : "";
+  std::string html = "<table><tr><th>frequency</th>" + head("left response", response_limit) +
+                     head("right response", response_limit) + head("left THD+N", thd_limit) +
+                     head("right THD+N", thd_limit) +
+                     head("separation L&#8594;R", separation_limit) +
+                     head("separation R&#8594;L", separation_limit) + "</tr>\n";
   for (const ProofPoint& p : proof.points) {
     const auto thd = [&](Key key, const std::optional<double>& v) {
       return marked(key, v, at_most(v, page.limits.max_thd_n_percent));
@@ -124,16 +143,23 @@ std::string figures_table(const ProofPage& page) {
   const auto within = [](const std::optional<double>& value, bool (*test)(double)) {
     return value ? std::optional<bool>(test(*value)) : std::nullopt;
   };
-  // A row named by the figure's label; `note` follows the label.
-  const auto row = [](Key key, const Marked& m, const std::string& note = "") {
+  // A row named by the figure's label; `note` follows the label, `limit` the figure.
+  const auto row = [](Key key, const Marked& m, const std::string& note = "",
+                      const std::string& limit = "") {
     return "<tr><td class=\"text\">" + std::string(figure(key).label) + note + "</td>" + cell(m) +
-           "</tr>\n";
+           "<td class=\"text\">" + escaped(limit) + "</td></tr>\n";
   };
-  std::string html = "<section><h2>Crosstalk, subcarrier and pilot</h2><table>\n";
+  const std::string crosstalk_limit =
+      page.limits.min_crosstalk_db ? format_text("at least %g dB", *page.limits.min_crosstalk_db)
+                                   : "";
+  std::string html =
+      "<section><h2>Crosstalk, subcarrier and pilot</h2><table><tr><th></th><th>measured</th>"
+      "<th class=\"text\">limit</th></tr>\n";
   for (const auto& [key, value, stretch] :
        {std::tuple{Key::crosstalk_main_to_sub_db, p.crosstalk_main_to_sub_db, " (Mono)"},
         std::tuple{Key::crosstalk_sub_to_main_db, p.crosstalk_sub_to_main_db, " (Antiphase)"}}) {
-    html += row(key, marked(key, value, at_least(value, page.limits.min_crosstalk_db)), stretch);
+    html += row(key, marked(key, value, at_least(value, page.limits.min_crosstalk_db)), stretch,
+                crosstalk_limit);
   }
   // No decoder outputs the quadrature part: shown, never marked against the limit.
   html +=
@@ -141,10 +167,13 @@ std::string figures_table(const ProofPage& page) {
           marked(Key::crosstalk_main_to_sub_quadrature_db, p.crosstalk_main_to_sub_quadrature_db),
           " (Mono, not judged)");
   html += "<tr><td class=\"text\">38 kHz suppression below 100 %</td>" +
-          cell(marked(Key::subcarrier_suppression_db, p.subcarrier_suppression_db)) + "</tr>\n";
+          cell(marked(Key::subcarrier_suppression_db, p.subcarrier_suppression_db)) +
+          "<td></td></tr>\n";
   html += row(Key::subcarrier_residue_percent,
               marked(Key::subcarrier_residue_percent, p.subcarrier_residue_percent,
-                     within(p.subcarrier_residue_percent, subcarrier_residue_within)));
+                     within(p.subcarrier_residue_percent, subcarrier_residue_within)),
+              "", "below 1 %");
+  const std::string pilot_frequency_limit = "19000 \u00b1 2 Hz";
   if (clock_offset_shown(page.clock)) {
     // The recorder's clock moves every frequency it reads: the pilot as recorded, unjudged, and
     // as the player's clock has it, judged.
@@ -153,14 +182,23 @@ std::string figures_table(const ProofPage& page) {
     html += row(Key::pilot_frequency_hz,
                 marked(Key::pilot_frequency_hz, pilot_hz, within(pilot_hz, pilot_frequency_within)),
                 format_text(" by the player's clock (recorder clock %+.1f ppm)",
-                            std::round(page.clock->ppm * 10.0) / 10.0 + 0.0));
+                            std::round(page.clock->ppm * 10.0) / 10.0 + 0.0),
+                pilot_frequency_limit);
   } else {
-    html += row(Key::pilot_frequency_hz, marked(Key::pilot_frequency_hz, pilot_hz,
-                                                within(pilot_hz, pilot_frequency_within)));
+    html += row(Key::pilot_frequency_hz,
+                marked(Key::pilot_frequency_hz, pilot_hz, within(pilot_hz, pilot_frequency_within)),
+                "", pilot_frequency_limit);
   }
-  html += row(Key::pilot_injection_percent,
-              marked(Key::pilot_injection_percent, p.pilot_injection_percent,
-                     within(p.pilot_injection_percent, pilot_injection_within)));
+  if (page.calibrated_pilot_percent) {
+    html += row(Key::pilot_injection_percent,
+                marked(Key::pilot_injection_percent, p.pilot_injection_percent),
+                " (the calibration's reference)", "not judged");
+  } else {
+    html += row(Key::pilot_injection_percent,
+                marked(Key::pilot_injection_percent, p.pilot_injection_percent,
+                       within(p.pilot_injection_percent, pilot_injection_within)),
+                "", "8 to 10 %");
+  }
   html += row(Key::subcarrier_phase_deg, marked(Key::subcarrier_phase_deg, p.subcarrier_phase_deg));
   html += "</table></section>\n<section><h2>Noise</h2>\n";
   if (!p.noise) {
@@ -175,29 +213,42 @@ std::string figures_table(const ProofPage& page) {
           format_text(figure(Key::deemphasis_us).html_format, p.deemphasis_us) +
           ", audio band 20 Hz to 15 kHz; " +
           "S/N of a 100 % sine, as RMS, against the noise RMS.</p>\n<table><tr><th></th>"
-          "<th>left</th><th>right</th><th>mono</th></tr>\n";
+          "<th>left</th><th>right</th><th>mono</th><th class=\"text\">limit</th></tr>\n";
+  const std::string snr_limit =
+      page.limits.min_snr_db ? format_text("left and right at least %g dB", *page.limits.min_snr_db)
+                             : "";
   // The unweighted left and right S/N are judged against --min-snr.
   const auto snr = [&](Key key, double v) {
     return marked(key, v, at_least(v, page.limits.min_snr_db));
   };
-  html += "<tr><td class=\"text\">S/N unweighted</td>" +
-          cell(snr(Key::left_snr_db, n.left_snr_db)) +
-          cell(snr(Key::right_snr_db, n.right_snr_db)) +
-          cell(marked(Key::mono_snr_db, n.mono_snr_db)) + "</tr>\n";
+  html +=
+      "<tr><td class=\"text\">S/N unweighted</td>" + cell(snr(Key::left_snr_db, n.left_snr_db)) +
+      cell(snr(Key::right_snr_db, n.right_snr_db)) + cell(marked(Key::mono_snr_db, n.mono_snr_db)) +
+      "<td class=\"text\">" + escaped(snr_limit) + "</td></tr>\n";
   html += "<tr><td class=\"text\">S/N A-weighted (IEC 61672)</td>" +
           cell(marked(Key::left_snr_a_db, n.left_snr_a_db)) +
           cell(marked(Key::right_snr_a_db, n.right_snr_a_db)) +
-          cell(marked(Key::mono_snr_a_db, n.mono_snr_a_db)) + "</tr>\n";
+          cell(marked(Key::mono_snr_a_db, n.mono_snr_a_db)) + "<td></td></tr>\n";
   return html + "</table></section>\n";
 }
 
-std::string files_section(const ProofPage& page) {
-  std::string html = "<section><h2>Files</h2><p>Recording";
-  html += page.recordings.size() > 1 ? "s: " : ": ";
-  for (std::size_t i = 0; i < page.recordings.size(); ++i) {
-    html += (i > 0 ? ", " : "") + std::string("<code>") + escaped(page.recordings[i]) + "</code>";
+// Each recording measured, with what identifies it.
+std::string recordings_table(const ProofPage& page) {
+  std::string html = std::string("<p>Recording") + (page.recordings.size() > 1 ? "s" : "") +
+                     ":</p>\n<table><tr><th class=\"text\">file</th><th>bytes</th>"
+                     "<th class=\"text\">modified (UTC)</th><th class=\"text\">SHA-256</th></tr>\n";
+  for (const PageRecording& recording : page.recordings) {
+    html += "<tr><td class=\"text\"><code>" + escaped(recording.name) + "</code></td><td>" +
+            format_text("%llu", static_cast<unsigned long long>(recording.facts.size_bytes)) +
+            "</td><td class=\"text\">" + escaped(recording.facts.modified_utc) +
+            "</td><td class=\"text\"><code>" + escaped(recording.facts.sha256) +
+            "</code></td></tr>\n";
   }
-  html += "</p>\n";
+  return html + "</table>\n";
+}
+
+std::string files_section(const ProofPage& page) {
+  std::string html = "<section><h2>Files</h2>" + recordings_table(page);
   if (!page.manifest) return html + "<p>No manifest of the played set.</p></section>\n";
   const std::string set_name =
       page.manifest->name.empty() ? "" : ", set " + escaped(page.manifest->name);
@@ -218,6 +269,31 @@ std::string files_section(const ProofPage& page) {
   return html + "</table></section>\n";
 }
 
+// The rows --report-info gave (station, site, equipment, engineer...), the deviation the levels
+// stand on, and a line to sign.
+std::string header_section(const ProofPage& page) {
+  std::string html;
+  if (!page.info.empty()) {
+    html += "<table class=\"info\">\n";
+    for (const auto& [key, value] : page.info) {
+      html += "<tr><th class=\"text\">" + escaped(key) + "</th><td class=\"text\">" +
+              escaped(value) + "</td></tr>\n";
+    }
+    html += "</table>\n";
+  }
+  html += "<p>Calibration: digital full scale stands for " +
+          format_text("%.3f kHz", page.full_deviation_khz) + " of deviation" +
+          (page.calibrated_pilot_percent
+               ? format_text(", set so that the recorded pilot reads %.3f %% of 75 kHz (levels "
+                             "\u00d7%.6f against 75 kHz; the pilot is the reference, not judged)",
+                             *page.calibrated_pilot_percent, page.full_deviation_khz / 75.0)
+               : std::string()) +
+          "; every level, deviation and S/N is on that scale.</p>\n";
+  return html +
+         "<p class=\"signature\">Signature: <span class=\"blank\"></span> Date: "
+         "<span class=\"blank short\"></span></p>\n";
+}
+
 }  // namespace
 
 std::string render_proof_html(const ProofPage& page) {
@@ -225,6 +301,7 @@ std::string render_proof_html(const ProofPage& page) {
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
       "<title>Proof of performance</title>\n<style>\n" +
       std::string(style) + "</style></head><body>\n<h1>Proof of performance</h1>\n";
+  html += header_section(page);
   html += "<p>" + escaped(page.version) + ", " + escaped(page.written_utc) +
           ". Verdict: <span class=\"" + (page.verdict.pass() ? "pass\">pass" : "fail\">fail") +
           "</span></p>\n";

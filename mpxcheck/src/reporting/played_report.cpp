@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "reporting/alignment_report.h"
 #include "reporting/figure_schema.h"
+#include "reporting/tone_report.h"
 #include "reporting/utf8_text.h"
 #include "text_format.h"
 

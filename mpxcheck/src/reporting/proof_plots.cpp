@@ -21,6 +21,9 @@ constexpr double bottom = 256;
 constexpr double lowest_hz = 20;
 constexpr double highest_hz = 20000;
 constexpr double spectrum_floor_dbfs = -180;
+// The top of the broadcast audio band: a receiver's low-pass removes the pilot above it.
+constexpr double audio_band_top_hz = 15000;
+static_assert(audio_band_top_hz < highest_hz);
 constexpr ChartBox box{left, right, top, bottom};
 constexpr const char* grid_stroke = " stroke=\"#ddd\"";
 
@@ -46,8 +49,8 @@ double x_of_log(double hz) {
 std::vector<ChartSeries> two_sides(const Proof& proof, std::optional<double> ProofPoint::*left,
                                    std::optional<double> ProofPoint::*right, bool as_db_of_percent,
                                    const char* left_label, const char* right_label) {
-  ChartSeries l{left_label, "#1f5fbf", "", {}};
-  ChartSeries r{right_label, "#c05000", "6 3", {}};
+  ChartSeries l{left_label, "#1f5fbf", "", false, {}};
+  ChartSeries r{right_label, "#c05000", "6 3", true, {}};
   const auto value = [as_db_of_percent](double v) {
     return as_db_of_percent ? 20 * std::log10(std::max(v / 100, 1e-12)) : v;
   };
@@ -56,6 +59,15 @@ std::vector<ChartSeries> two_sides(const Proof& proof, std::optional<double> Pro
     if (p.*right) r.points.push_back({p.frequency_hz, value(*(p.*right))});
   }
   return {l, r};
+}
+
+// A measured point: a filled dot, or an open square of the series' colour around it.
+std::string marker(const ChartSeries& series, double x, double y) {
+  if (!series.open_squares) return svg_dot(x, y, 3, series.colour);
+  constexpr double half_px = 4.5;
+  return "<rect x=\"" + svg_number(x - half_px) + "\" y=\"" + svg_number(y - half_px) +
+         "\" width=\"" + svg_number(2 * half_px) + "\" height=\"" + svg_number(2 * half_px) +
+         "\" fill=\"none\" stroke=\"" + series.colour + "\" stroke-width=\"1.2\"/>";
 }
 
 }  // namespace
@@ -103,13 +115,14 @@ std::string frequency_chart_svg(const FrequencyChart& chart) {
     std::string points;
     for (const ChartPoint& p : s.points) {
       points += svg_xy(x_of_log(p.frequency_hz), y_of(p.value)) + " ";
-      svg += svg_dot(x_of_log(p.frequency_hz), y_of(p.value), 3, s.colour);
+      svg += marker(s, x_of_log(p.frequency_hz), y_of(p.value));
     }
     const std::string dash = s.dash.empty() ? "" : " stroke-dasharray=\"" + s.dash + "\"";
     svg += "<polyline points=\"" + points + "\" fill=\"none\" stroke=\"" + s.colour +
            "\" stroke-width=\"1.5\"" + dash + "/>";
     svg += svg_line(legend_x, top + 12, legend_x + 24, top + 12,
                     " stroke=\"" + s.colour + "\" stroke-width=\"1.5\"" + dash);
+    svg += marker(s, legend_x + 12, top + 12);
     svg += text_at(legend_x + 28, top + 16, s.label, "start");
     legend_x += 40 + 7.0 * static_cast<double>(s.label.size());
   }
@@ -117,7 +130,6 @@ std::string frequency_chart_svg(const FrequencyChart& chart) {
 }
 
 std::string tone_spectrum_svg(const std::string& title, const Spectrum& spectrum, double tone_hz) {
-  const auto x_of = [](double hz) { return left + hz / highest_hz * (right - left); };
   const auto y_of = [](double dbfs) {
     return top + std::clamp(dbfs, spectrum_floor_dbfs, 0.0) / spectrum_floor_dbfs * (bottom - top);
   };
@@ -126,21 +138,37 @@ std::string tone_spectrum_svg(const std::string& title, const Spectrum& spectrum
     svg += svg_line(left, y_of(db), right, y_of(db), grid_stroke);
     svg += text_at(left - 4, y_of(db) + 4, format_text("%g dBFS", db), "end");
   }
-  for (double khz = 0; khz <= 20; khz += 2) {
-    svg += text_at(x_of(khz * 1000), bottom + 14, format_text("%gk", khz), "middle");
+  for (const double hz :
+       {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0}) {
+    svg += svg_line(x_of_log(hz), top, x_of_log(hz), bottom, grid_stroke);
+    svg += text_at(x_of_log(hz), bottom + 14,
+                   hz >= 1000 ? format_text("%gk", hz / 1000) : format_text("%g", hz), "middle");
   }
   svg += text_at((left + right) / 2, bottom + 30, "frequency (Hz)", "middle");
-  svg += svg_line(x_of(tone_hz), top, x_of(tone_hz), bottom,
+  // Above the audio band: shaded, not drawn.
+  const double band_top_x = x_of_log(audio_band_top_hz);
+  svg += "<rect x=\"" + svg_number(band_top_x) + "\" y=\"" + svg_number(top) + "\" width=\"" +
+         svg_number(right - band_top_x) + "\" height=\"" + svg_number(bottom - top) +
+         "\" fill=\"#eee\"/>";
+  svg += svg_line(band_top_x, top, band_top_x, bottom, " stroke=\"#444\"");
+  svg += text_at(band_top_x - 4, top + 14, "15 kHz", "end");
+  svg += text_at((band_top_x + right) / 2, top + 30, "not audio", "middle");
+  svg += svg_line(x_of_log(tone_hz), top, x_of_log(tone_hz), bottom,
                   " stroke=\"#c00\" stroke-dasharray=\"4 3\"");
-  // One point per column of the frame: the strongest bin it covers, so no line is lost.
+  // One point per column of the frame: the strongest bin it covers (the nearest where a column
+  // is narrower than a bin), so no line is lost.
   std::string points;
-  const std::size_t columns = static_cast<std::size_t>(right - left);
+  const auto columns = static_cast<std::size_t>(band_top_x - left);
+  const auto hz_at = [](double x) {
+    return lowest_hz * std::pow(highest_hz / lowest_hz, (x - left) / (right - left));
+  };
   for (std::size_t c = 0; c < columns && spectrum.bin_hz > 0; ++c) {
-    const double from_hz = highest_hz * static_cast<double>(c) / static_cast<double>(columns);
-    const double to_hz = highest_hz * static_cast<double>(c + 1) / static_cast<double>(columns);
-    const auto first = static_cast<std::size_t>(from_hz / spectrum.bin_hz);
+    const double from_hz = hz_at(left + static_cast<double>(c));
+    const double to_hz = hz_at(left + static_cast<double>(c + 1));
+    const auto first = static_cast<std::size_t>(std::lround(from_hz / spectrum.bin_hz));
     const auto last =
-        std::min(spectrum.amplitude.size(), static_cast<std::size_t>(to_hz / spectrum.bin_hz) + 1);
+        std::min(spectrum.amplitude.size(),
+                 std::max(first + 1, static_cast<std::size_t>(to_hz / spectrum.bin_hz)));
     double strongest = 0;
     for (std::size_t k = first; k < last; ++k)
       strongest = std::max(strongest, spectrum.amplitude[k]);

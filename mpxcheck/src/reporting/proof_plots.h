@@ -20,6 +20,9 @@ struct ChartSeries {
   std::string label;
   std::string colour;
   std::string dash;  // SVG stroke-dasharray, so the lines differ in print too; empty: solid
+  // Each point as a filled dot, or as an open square around it, so that two sides measuring
+  // alike still show both, in colour and in black and white.
+  bool open_squares = false;
   std::vector<ChartPoint> points;
 };
 
@@ -40,7 +43,9 @@ struct FrequencyChart {
 // that scales to the width of the page.
 std::string frequency_chart_svg(const FrequencyChart& chart);
 
-// The spectrum in dBFS from 0 to 20 kHz, its tone marked.
+// The decoded audio's spectrum in dBFS from 20 Hz to 20 kHz, its tone and the top of the audio
+// band (15 kHz) marked; drawn only up to 15 kHz, so that the pilot and the subcarrier's
+// products above it, which a receiver's low-pass removes, never look like audio.
 std::string tone_spectrum_svg(const std::string& title, const Spectrum& spectrum, double tone_hz);
 
 // The page's pictures under "Against frequency": the response, THD+N (in dB of the whole band) and

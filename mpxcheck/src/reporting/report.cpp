@@ -89,6 +89,16 @@ void clipping_line(Lines& out) {
               : std::string("none"));
 }
 
+// Full scale set from the pilot (--calibrate-pilot): what it stands for, and the scale every
+// level took from it against 75 kHz.
+std::string pilot_calibration_text(const Analysis& analysis) {
+  return format_text(
+      "full scale = %.3f kHz of deviation, set so that the pilot reads %.3f %% of 75 kHz "
+      "(levels x%.6f against full scale = 75 kHz); the pilot's injection is not judged",
+      analysis.full_deviation_khz, *analysis.calibrated_pilot_percent,
+      analysis.full_deviation_khz / maximum_deviation_khz);
+}
+
 // `analysis.part`: --start or --end named the part measured, which then stands for the whole file.
 std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
   const bool part = analysis.part.has_value();
@@ -103,6 +113,7 @@ std::string multiplex_text(const Figures& figures, const Analysis& analysis) {
             figure_text(Key::pilot_injection_percent, injection) +
                 format_text(" of %.0f kHz (%.2f kHz)", maximum_deviation_khz,
                             injection * maximum_deviation_khz / 100.0));
+    if (analysis.calibrated_pilot_percent) out.add("calibration", pilot_calibration_text(analysis));
   } else {
     out.add("pilot", "none found (no 19 kHz pilot: power and deviation measured, nothing decoded)");
   }
@@ -210,6 +221,13 @@ std::vector<JsonMember> json_members(const Analysis& analysis,
   }
   // A live stream's series is not kept (its per-second lines carry it): null.
   const bool series = analysis.mpx_power && !analysis.mpx_power->series_dbr.empty();
+  members.push_back(
+      {"pilot_calibration",
+       analysis.calibrated_pilot_percent
+           ? json_inline_object(
+                 {{"pilot_injection_percent", json_number(*analysis.calibrated_pilot_percent)},
+                  {"full_deviation_khz", json_number(analysis.full_deviation_khz)}})
+           : "null"});
   members.push_back({"mpx_power_series_dbr",
                      series ? json_number_array(analysis.mpx_power->series_dbr) : "null"});
   members.insert(members.end(), more.begin(), more.end());

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "analysis/dsp/broadcast.h"
 #include "check_error.h"
 #include "platform/utf8_path.h"
 #include "session/alignment_session.h"
@@ -76,9 +77,32 @@ void find_reference_spectrum(const SessionRequest& request, SessionOutcome& outc
   }
 }
 
+// --calibrate-pilot: the deviation full scale stands for, so that the pilot of `first` (measured
+// with full scale at 75 kHz) reads `percent` of 75 kHz. A level scales with it: full scale at
+// 77.32 kHz reads every level 3.1 % higher than at 75 kHz.
+double calibrated_deviation_khz(const std::string& path, const Analysis& first, double percent) {
+  if (!first.multiplex || !first.multiplex->pilot_level || *first.multiplex->pilot_level <= 0) {
+    throw CheckError(path + ": --calibrate-pilot: no 19 kHz pilot found to calibrate from");
+  }
+  const double injection_at_75_khz =
+      *first.multiplex->pilot_level * 100.0 * first.full_deviation_khz / maximum_deviation_khz;
+  return maximum_deviation_khz * percent / injection_at_75_khz;
+}
+
 }  // namespace
 
-SessionOutcome run_file_session(const SessionRequest& request) {
+SessionOutcome run_file_session(const SessionRequest& asked) {
+  SessionRequest request = asked;
+  if (asked.calibrate_pilot_percent && !asked.input_paths.empty()) {
+    AnalysisRequest first;
+    first.channel = asked.channel;
+    first.gapless_parts = gapless_parts_for(asked);
+    first.start_s = asked.start_s;
+    first.end_s = asked.end_s;
+    const std::string& path = asked.input_paths.front();
+    request.deviation_khz = calibrated_deviation_khz(path, analysed(path, first, false),
+                                                     *asked.calibrate_pilot_percent);
+  }
   AnalysisRequest analysis_request;
   analysis_request.channel = request.channel;
   analysis_request.full_deviation_khz = request.deviation_khz;
@@ -87,6 +111,7 @@ SessionOutcome run_file_session(const SessionRequest& request) {
   analysis_request.start_s = request.start_s;
   analysis_request.end_s = request.end_s;
   analysis_request.deemphasis_us = request.deemphasis_us;
+  analysis_request.pilot_injection_judged = !request.calibrate_pilot_percent;
   if (request.report_path) {
     analysis_request.reference_spectra_near_hz =
         request.reference_hz.value_or(default_reference_hz);
@@ -94,6 +119,7 @@ SessionOutcome run_file_session(const SessionRequest& request) {
   SessionOutcome outcome;
   for (const std::string& path : request.input_paths) {
     outcome.analyses.push_back(analysed(path, analysis_request, request.plot_path.has_value()));
+    outcome.analyses.back().calibrated_pilot_percent = request.calibrate_pilot_percent;
   }
   // The loopback recording is measured whole: --start and --end name a part of the recordings.
   std::optional<Analysis> loopback;

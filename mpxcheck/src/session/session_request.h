@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/levels/mpx_power.h"
@@ -21,6 +22,9 @@ struct SessionRequest {
   std::optional<double> start_s;
   std::optional<double> end_s;
   double deviation_khz = default_full_deviation_khz;  // what full scale (100 %) stands for
+  // Instead: full scale set so that the first recording's pilot reads this injection, in percent
+  // of 75 kHz (the coder's, set and checked on it); the pilot's own limit is then not judged.
+  std::optional<double> calibrate_pilot_percent;
   std::optional<double> power_limit_dbr;
   std::optional<std::string> plot_power_path;
   std::optional<std::string> separation_plot_path;
@@ -39,6 +43,8 @@ struct SessionRequest {
   std::optional<double> min_crosstalk_db;
   std::optional<double> min_snr_db;
   std::optional<std::string> report_path;
+  // The page's header rows (--report-info KEY=VALUE), in the order given.
+  std::vector<std::pair<std::string, std::string>> report_info;
 };
 
 // The proof limits the request gives.

@@ -4,9 +4,10 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdio>
+#include <stdexcept>
 
-#include "core/console.h"
-#include "set/sha256.h"
+#include "platform/sha256.h"
 
 namespace mpx {
 
@@ -20,8 +21,10 @@ namespace {
 bool succeeded(NTSTATUS status) { return status >= 0; }
 
 [[noreturn]] void fail(const char* what, NTSTATUS status) {
-  throw RunError(format_text("cannot %s a SHA-256 digest (BCrypt status 0x%08lx)", what,
-                             static_cast<unsigned long>(status)));
+  char message[96];
+  std::snprintf(message, sizeof message, "cannot %s a SHA-256 digest (BCrypt status 0x%08lx)", what,
+                static_cast<unsigned long>(status));
+  throw std::runtime_error(message);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// SHA-256 (FIPS 180-4) of a byte stream, for the set manifest: an analyser pairs a recording
-// with the file that was played by it. Computed by the system's maintained library, which uses
+// SHA-256 (FIPS 180-4) of a byte stream: mpxset's manifest records each file's, so that a
+// recording can be paired with the file that was played; mpxcheck's proof page gives the
+// recording's own. Computed by the system's maintained library, which uses
 // the processor's SHA instructions where it has them: libcrypto (OpenSSL's EVP interface) on
 // Linux, BCrypt (Cryptography API: Next Generation) on Windows. The build compiles one of
 // sha256_openssl.cpp and sha256_bcrypt.cpp.
@@ -14,7 +15,8 @@ namespace mpx {
 
 class Sha256 {
  public:
-  // Throws RunError when the library cannot start a digest (it has no SHA-256, no memory).
+  // Throws std::runtime_error when the library cannot start a digest (it has no SHA-256, no
+  // memory).
   Sha256();
   ~Sha256();
   Sha256(const Sha256&) = delete;
