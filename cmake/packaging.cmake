@@ -17,9 +17,10 @@ endif()
 
 # The licences: the project's (LICENSE, GPL-3.0-or-later) beside the programs; in licenses/ those
 # of the libraries built into them, and THIRD-PARTY.txt naming each library's exact Debian source
-# package version. The Windows archive's mpxcheck.exe carries FFTW and libsndfile, cross-built
-# by scripts/cross_libs.sh, whose stamps record the versions; the Linux programs carry OpenSSL's
-# libcrypto (mpxset's digests), the version of the libssl-dev installed at configure time.
+# package version. The Windows archive's mpxcheck.exe carries FFTW, cross-built by
+# scripts/cross_libs.sh, whose stamp records the version; the Linux programs carry OpenSSL's
+# libcrypto (the SHA-256 digests of mpxset's manifest and mpxcheck's proof page), the version of
+# the libssl-dev installed at configure time.
 function(mpxtone_debian_source_version dev_package out)
   execute_process(COMMAND dpkg-query -W "-f=\${source:Package} \${source:Version}" ${dev_package}
                   OUTPUT_VARIABLE version RESULT_VARIABLE status ERROR_QUIET)
@@ -38,8 +39,7 @@ function(mpxtone_cross_built_version stamp out)
   set(${out} "${version}" PARENT_SCOPE)
 endfunction()
 
-set(mpxtone_library_licences
-  licenses/FFTW-GPL-2.0.txt licenses/libsndfile-LGPL-2.1.txt)
+set(mpxtone_library_licences licenses/FFTW-GPL-2.0.txt)
 set(mpxtone_third_party "mpxtone ${PROJECT_VERSION}: the licences of this archive\n\n"
   "mpxtone, mpxset and mpxcheck are free software: you can redistribute them and/or modify them\n"
   "under the terms of the GNU General Public License as published by the Free Software\n"
@@ -48,24 +48,20 @@ set(mpxtone_third_party "mpxtone ${PROJECT_VERSION}: the licences of this archiv
   "Libraries built into the programs of this archive, from Debian's source packages:\n\n")
 if(WIN32)
   mpxtone_cross_built_version("${MPXTONE_CROSS_LIBS_DIR}/fftw3.built" fftw_version)
-  mpxtone_cross_built_version("${MPXTONE_CROSS_LIBS_DIR}/libsndfile.built" sndfile_version)
   string(APPEND mpxtone_third_party
     "  FFTW, in mpxcheck.exe: Debian source package ${fftw_version}\n"
-    "    GPL-2.0-or-later, licenses/FFTW-GPL-2.0.txt\n"
-    "  libsndfile, in mpxcheck.exe: Debian source package ${sndfile_version}\n"
-    "    LGPL-2.1-or-later, licenses/libsndfile-LGPL-2.1.txt\n\n"
-    "mpxset.exe computes its digests with Windows' own BCrypt library, which is not shipped.\n")
+    "    GPL-2.0-or-later, licenses/FFTW-GPL-2.0.txt\n\n"
+    "mpxset.exe and mpxcheck.exe compute their digests with Windows' own BCrypt library, which\n"
+    "is not shipped.\n")
 else()
   list(APPEND mpxtone_library_licences licenses/OpenSSL-Apache-2.0.txt)
   mpxtone_debian_source_version(libssl-dev openssl_version)
   mpxtone_debian_source_version(libfftw3-dev fftw_version)
-  mpxtone_debian_source_version(libsndfile1-dev sndfile_version)
   string(APPEND mpxtone_third_party
-    "  OpenSSL's libcrypto, in mpxset: Debian source package ${openssl_version}\n"
+    "  OpenSSL's libcrypto, in mpxset and mpxcheck: Debian source package ${openssl_version}\n"
     "    Apache-2.0, licenses/OpenSSL-Apache-2.0.txt\n\n"
     "The analyser mpxcheck, built from the same sources, links FFTW (GPL-2.0-or-later,\n"
-    "licenses/FFTW-GPL-2.0.txt, here ${fftw_version}) and libsndfile (LGPL-2.1-or-later,\n"
-    "licenses/libsndfile-LGPL-2.1.txt, here ${sndfile_version}).\n")
+    "licenses/FFTW-GPL-2.0.txt, here ${fftw_version}).\n")
 endif()
 string(REPLACE ";" "" mpxtone_third_party "${mpxtone_third_party}")
 file(WRITE "${PROJECT_BINARY_DIR}/THIRD-PARTY.txt" "${mpxtone_third_party}")

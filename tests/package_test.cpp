@@ -54,8 +54,8 @@ std::string debian_source_version(const std::string& package) {
 }
 
 // The project's licence, the texts of the libraries' licences, and the note naming the exact
-// versions built in (the Windows archive's analyser carries FFTW and libsndfile, cross-built
-// from the versions installed here; the Linux programs carry OpenSSL's libcrypto).
+// versions built in (the Windows archive's analyser carries FFTW, cross-built from the version
+// installed here; the Linux programs carry OpenSSL's libcrypto).
 void expect_licences(const fs::path& folder, bool windows) {
   const std::string licence = testing::read_file(folder / "LICENSE");
   EXPECT_NE(
@@ -68,7 +68,6 @@ void expect_licences(const fs::path& folder, bool windows) {
   };
   const Licence licences[] = {
       {"FFTW-GPL-2.0.txt", "Version 2, June 1991", true},
-      {"libsndfile-LGPL-2.1.txt", "Version 2.1, February 1999", true},
       {"OpenSSL-Apache-2.0.txt", "Version 2.0, January 2004", !windows},
   };
   std::set<std::string> expected;
@@ -84,7 +83,7 @@ void expect_licences(const fs::path& folder, bool windows) {
   const std::string note = testing::read_file(folder / "THIRD-PARTY.txt");
   EXPECT_NE(note.find("SPDX-License-Identifier: GPL-3.0-or-later"), std::string::npos) << note;
   const std::vector<std::string> built_in =
-      windows ? std::vector<std::string>{"libfftw3-dev", "libsndfile1-dev"}
+      windows ? std::vector<std::string>{"libfftw3-dev"}
               : std::vector<std::string>{"libssl-dev"};
   for (const auto& package : built_in) {
     const std::string version = debian_source_version(package);
