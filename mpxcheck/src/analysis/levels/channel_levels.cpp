@@ -167,24 +167,7 @@ void LevelMeter::add(std::span<const double> interleaved, std::size_t stride, st
     if (in_signal) run = std::min(run, block_samples_ - in_block_);
     const PieceSums sums =
         sum_piece(sample, run, stride, since_boundary_ % sum_lanes, thresholds_, lanes_);
-    // The runs at the rails and of overdeviation are followed sample by sample only where the
-    // sums found such samples.
-    if (sums.at_rail == 0) {
-      rail_run_ = 0;
-    } else {
-      for (std::size_t i = 0; i < run; ++i) {
-        const bool on_rail = at_rail(std::abs(sample[i * stride]), thresholds_);
-        rails_.in_runs += into_rail_runs(rail_run_, on_rail);
-      }
-    }
-    if (sums.over == 0) {
-      over_run_ = 0;
-    } else {
-      for (std::size_t i = 0; i < run; ++i) {
-        const bool over = overdeviated(std::abs(sample[i * stride]), thresholds_);
-        follow_run(over_run_, second_.overdeviation_longest, over);
-      }
-    }
+    follow_runs(sample, run, stride, sums.at_rail > 0, sums.over > 0);
     rails_.at_rail += sums.at_rail;
     rails_.below_rail += sums.below_rail;
     second_.peak = std::max(second_.peak, sums.largest);
@@ -204,6 +187,28 @@ void LevelMeter::add(std::span<const double> interleaved, std::size_t stride, st
       in_block_ = 0;
     }
     if (in_silence_block_ == silence_block_) end_silence_block();
+  }
+}
+
+// The runs at the rails and of overdeviation, followed sample by sample only where the piece's
+// sums found such samples (`any_at_rail`, `any_over`).
+void LevelMeter::follow_runs(const double* sample, std::size_t count, std::size_t stride,
+                             bool any_at_rail, bool any_over) {
+  if (!any_at_rail) {
+    rail_run_ = 0;
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool on_rail = at_rail(std::abs(sample[i * stride]), thresholds_);
+      rails_.in_runs += into_rail_runs(rail_run_, on_rail);
+    }
+  }
+  if (!any_over) {
+    over_run_ = 0;
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      const bool over = overdeviated(std::abs(sample[i * stride]), thresholds_);
+      follow_run(over_run_, second_.overdeviation_longest, over);
+    }
   }
 }
 

@@ -157,6 +157,8 @@ class LevelMeter {
   std::size_t block_samples() const { return block_samples_; }
 
  private:
+  void follow_runs(const double* sample, std::size_t count, std::size_t stride, bool any_at_rail,
+                   bool any_over);
   void add_up_lanes();
   void end_silence_block();
 
