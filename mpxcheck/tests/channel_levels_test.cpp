@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/levels/level_scan.h"
 #include "analysis/levels/second_levels.h"
 #include "portable_loops.h"
 
@@ -46,21 +47,29 @@ std::vector<double> lone_rail_samples(std::size_t count) {
   return out;
 }
 
-// What the file's pass and the stream's seconds count in a channel.
-struct Counts {
-  std::uint64_t clipped = 0;
-  std::uint64_t overdeviated = 0;
-  std::size_t longest = 0;  // the longest run of overdeviated samples
-};
+// The file's pass over the samples, fed in pieces of at most `piece`.
+ChannelLevels through_tracker(const std::vector<double>& samples, int rate, std::size_t piece) {
+  LevelTracker tracker(rate, thresholds);
+  const std::span<const double> all = samples;
+  for (std::size_t at = 0; at < all.size(); at += piece) {
+    tracker.add(all.subspan(at, std::min(piece, all.size() - at)));
+  }
+  return tracker.finish();
+}
 
-// The live meter's seconds over the samples, fed in pieces of at most `piece`.
-Counts through_meter(const std::vector<double>& samples, int rate, std::size_t piece) {
+// The live meter's seconds over the samples, fed in pieces of at most `piece`, gathered as the
+// file's pass gathers them (without the signal's ends or the level blocks).
+ChannelLevels through_meter(const std::vector<double>& samples, int rate, std::size_t piece) {
   SecondMeter meter(rate, thresholds);
-  Counts counts;
+  ChannelLevels levels;
   const auto take = [&](const SecondLevels& second) {
-    counts.clipped += second.samples_clipped;
-    counts.overdeviated += second.samples_overdeviated;
-    counts.longest = std::max(counts.longest, second.overdeviation_longest);
+    levels.peak = std::max(levels.peak, second.peak);
+    levels.samples_clipped += second.samples_clipped;
+    levels.samples_overdeviated += second.samples_overdeviated;
+    levels.overdeviation_longest =
+        std::max(levels.overdeviation_longest, second.overdeviation_longest);
+    levels.second_energy.push_back(second.energy);
+    levels.second_peak.push_back(second.peak);
   };
   for (std::size_t at = 0; at < samples.size();) {
     const std::size_t n = std::min({piece, meter.room(), samples.size() - at});
@@ -69,7 +78,7 @@ Counts through_meter(const std::vector<double>& samples, int rate, std::size_t p
     if (meter.room() == 0) take(meter.finish_second(false));
   }
   if (meter.held() > 0) take(meter.finish_second(false));
-  return counts;
+  return levels;
 }
 
 // The rule is judged second by second, by the file's pass and the stream's meter alike, however
@@ -136,36 +145,44 @@ TEST(ChannelLevelsTest, CountsClippedSamplesAndOverdeviationInAnyPieces) {
     LevelTracker tracker(row.rate, thresholds);
     for (const double sample : row.samples) tracker.add(std::span<const double>(&sample, 1));
     EXPECT_EQ(tracker.finish().samples_clipped, row.clipped);
-    // The stream's seconds, whole and one sample at a time.
-    for (const std::size_t piece : {row.samples.size(), std::size_t{1}}) {
+    // The stream's seconds, whole and in pieces of one and three samples.
+    for (const std::size_t piece : {row.samples.size(), std::size_t{1}, std::size_t{3}}) {
       SCOPED_TRACE(piece);
-      const Counts meter = through_meter(row.samples, row.rate, piece);
-      EXPECT_EQ(meter.clipped, row.clipped);
-      EXPECT_EQ(meter.overdeviated, row.overdeviated);
-      EXPECT_EQ(meter.longest, row.longest);
+      const ChannelLevels meter = through_meter(row.samples, row.rate, piece);
+      EXPECT_EQ(meter.samples_clipped, row.clipped);
+      EXPECT_EQ(meter.samples_overdeviated, row.overdeviated);
+      EXPECT_EQ(meter.overdeviation_longest, row.longest);
     }
   }
 }
 
-// One channel read alone (adjacent samples, in the processor's widest loop or the portable one)
-// or from a file of three (every third sample) is summed by different loops: they must agree to
-// the last bit, in every figure the pass keeps.
+// The same seconds from any loop and any cutting: one channel read alone (adjacent samples, in
+// the processor's widest loop or the portable one) or from a file of three (every third sample),
+// in pieces of any length as a file's reads or a pipe deliver them, by the file's pass or the
+// live meter. They must agree to the last bit, in every figure the pass keeps.
 TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
   struct Row {
     const char* name;
     std::vector<double> samples;
     std::optional<std::uint64_t> clipped = std::nullopt;  // where the row says
+    int rate = rate_hz;
   };
   // 1.3 s, so that seconds, level blocks and a partial second all hold sums.
   const std::size_t count = rate_hz * 13 / 10;
-  std::vector<double> tone(count);
+  const auto tone_at = [](int rate) {
+    std::vector<double> tone(static_cast<std::size_t>(rate) * 13 / 10);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+      const double w = 2 * 3.141592653589793 * static_cast<double>(i) / rate;
+      tone[i] = 0.7 * std::sin(997.0 * w) + 1e-4 * std::sin(7.0 * i);
+    }
+    return tone;
+  };
   std::vector<double> clipped(count);
   std::vector<double> overloaded(count);
   std::uint64_t overloaded_at_rails = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double t = static_cast<double>(i) / rate_hz;
     const double w = 2 * 3.141592653589793 * t;
-    tone[i] = 0.7 * std::sin(997.0 * w) + 1e-4 * std::sin(7.0 * i);
     clipped[i] = std::clamp(1.4 * std::sin(50.0 * w), -1.0, 1.0 - code);
     // A Left 1 kHz tone at 90 % with the 9 % pilot, 1.3 times too loud for the recorder.
     const double left = 0.45 * std::sin(1000.0 * w) * (1.0 + std::sin(38000.0 * w));
@@ -178,7 +195,10 @@ TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
                                           std::nextafter(thresholds.below_rail_low, 0.0)};
   const std::vector<Row> rows = {
       // A tone with its largest magnitude on a negative sample, after 0.3 s of silence.
-      {"tone", joined({run(0.0, rate_hz * 3 / 10), tone})},
+      {"tone", joined({run(0.0, rate_hz * 3 / 10), tone_at(rate_hz)})},
+      // The same at 44.1 kHz, where the level blocks (2205 samples) end inside silence blocks
+      // (44) and seconds inside both.
+      {"tone_at_44100", joined({run(0.0, 44100 * 3 / 10 + 7), tone_at(44100)}), {}, 44100},
       // A 50 Hz sine clipped at both rails, overdeviated between.
       {"clipped", clipped},
       // Exactly at each limit, either sign: not over 0.8, yet within the rails.
@@ -194,49 +214,52 @@ TEST(ChannelLevelsTest, SameLevelsAdjacentOrInterleaved) {
                band_edges, run(0.1, rate_hz * 3 / 10)}),
        9},
   };
-  // In pieces of odd lengths, as a file is read; alone with the processor's widest loop or the
-  // portable one, or as the third of three channels.
-  const std::size_t piece = 10007;
-  const auto alone = [&](const std::vector<double>& samples) {
-    LevelTracker tracker(rate_hz, thresholds);
-    for (std::size_t at = 0; at < samples.size(); at += piece) {
-      tracker.add(
-          std::span<const double>(samples).subspan(at, std::min(piece, samples.size() - at)));
-    }
-    return tracker.finish();
+  // The pieces: one sample, a few, odd and whole reads, and the whole channel at once.
+  const std::vector<std::size_t> pieces = {1, 3, 4097, 65536};
+  const auto expect_same_seconds = [](const ChannelLevels& a, const ChannelLevels& b) {
+    EXPECT_EQ(a.peak, b.peak);
+    EXPECT_EQ(a.samples_clipped, b.samples_clipped);
+    EXPECT_EQ(a.samples_overdeviated, b.samples_overdeviated);
+    EXPECT_EQ(a.overdeviation_longest, b.overdeviation_longest);
+    EXPECT_EQ(a.second_energy, b.second_energy);
+    EXPECT_EQ(a.second_peak, b.second_peak);
+  };
+  const auto expect_same_levels = [&](const ChannelLevels& a, const ChannelLevels& b) {
+    expect_same_seconds(a, b);
+    ASSERT_TRUE(a.signal && b.signal);
+    EXPECT_EQ(a.signal->begin, b.signal->begin);
+    EXPECT_EQ(a.signal->end, b.signal->end);
+    EXPECT_EQ(a.block_energy, b.block_energy);
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    LevelTracker third(rate_hz, thresholds);
-    std::vector<double> frames(3 * row.samples.size(), 0.25);
-    for (std::size_t i = 0; i < row.samples.size(); ++i) frames[3 * i + 2] = row.samples[i];
-    for (std::size_t at = 0; at < row.samples.size(); at += piece) {
-      const std::size_t n = std::min(piece, row.samples.size() - at);
-      third.add(std::span<const double>(frames).subspan(3 * at + 2, 3 * n - 2), 3);
-    }
-    const ChannelLevels a = alone(row.samples);
-    const ChannelLevels portable = [&] {
-      const PortableLoopsOnly only;
-      return alone(row.samples);
-    }();
-    const ChannelLevels interleaved = third.finish();
-    EXPECT_GT(a.peak, 0.0);
+    const std::size_t size = row.samples.size();
+    const ChannelLevels whole = through_tracker(row.samples, row.rate, size);
+    EXPECT_GT(whole.peak, 0.0);
+    EXPECT_EQ(whole.second_energy.size(), 2u);
     if (row.clipped) {
-      EXPECT_EQ(a.samples_clipped, *row.clipped);
+      EXPECT_EQ(whole.samples_clipped, *row.clipped);
     }
-    for (const ChannelLevels* b : {&portable, &interleaved}) {
-      SCOPED_TRACE(b == &portable ? "portable loop" : "interleaved");
-      EXPECT_EQ(a.peak, b->peak);
-      EXPECT_EQ(a.samples_clipped, b->samples_clipped);
-      EXPECT_EQ(a.samples_overdeviated, b->samples_overdeviated);
-      EXPECT_EQ(a.overdeviation_longest, b->overdeviation_longest);
-      ASSERT_TRUE(a.signal && b->signal);
-      EXPECT_EQ(a.signal->begin, b->signal->begin);
-      EXPECT_EQ(a.signal->end, b->signal->end);
-      EXPECT_EQ(a.block_energy, b->block_energy);
-      EXPECT_EQ(a.second_energy, b->second_energy);
-      EXPECT_EQ(a.second_peak, b->second_peak);
+    {
+      SCOPED_TRACE("portable loop");
+      const PortableLoopsOnly only;
+      expect_same_levels(whole, through_tracker(row.samples, row.rate, size));
     }
+    for (const std::size_t piece : pieces) {
+      SCOPED_TRACE(piece);
+      // As the third of three channels.
+      LevelTracker third(row.rate, thresholds);
+      std::vector<double> frames(3 * size, 0.25);
+      for (std::size_t i = 0; i < size; ++i) frames[3 * i + 2] = row.samples[i];
+      for (std::size_t at = 0; at < size; at += piece) {
+        const std::size_t n = std::min(piece, size - at);
+        third.add(std::span<const double>(frames).subspan(3 * at + 2, 3 * n - 2), 3);
+      }
+      expect_same_levels(whole, third.finish());
+      expect_same_levels(whole, through_tracker(row.samples, row.rate, piece));
+      expect_same_seconds(whole, through_meter(row.samples, row.rate, piece));
+    }
+    expect_same_seconds(whole, through_meter(row.samples, row.rate, size));
   }
 }
 

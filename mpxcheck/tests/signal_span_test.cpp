@@ -6,7 +6,7 @@
 #include <numbers>
 #include <vector>
 
-#include "analysis/levels/channel_levels.h"
+#include "analysis/levels/level_scan.h"
 
 namespace mpxcheck {
 

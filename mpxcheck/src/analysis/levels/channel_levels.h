@@ -1,7 +1,10 @@
-// Each channel's levels from one pass, so clipping and overdeviation are found without rereading.
+// Each channel's levels from one pass, so clipping and overdeviation are found without rereading:
+// the one meter of a channel's levels, second by second, under the file's pass (LevelTracker,
+// level_scan.h) and a live stream's seconds (SecondMeter, second_levels.h) alike.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -108,28 +111,71 @@ struct ChannelLevels {
   std::size_t second_samples = 0;
 };
 
-// Follows one channel sample by sample, in any number of pieces. A class: it carries the
-// position within the current blocks from one piece to the next.
-class LevelTracker {
+// What one second (or the last part of one) of a channel holds.
+struct SecondSums {
+  std::size_t samples = 0;
+  double energy = 0;  // sum of squares
+  double peak = 0;    // largest magnitude
+  std::uint64_t samples_overdeviated = 0;
+  // The longest run of overdeviated samples seen in the second, in samples; a run that began in
+  // the second before counts with its samples there.
+  std::size_t overdeviation_longest = 0;
+  std::uint64_t samples_clipped = 0;  // clipped_in_second()
+};
+
+// Partial sums of squares kept apart, so that the additions do not wait for one another.
+inline constexpr std::size_t sum_lanes = 4;
+
+// Follows one channel in pieces of any length. Its sums do not depend on how the channel is cut
+// into pieces: the lanes of the sums of squares carry over from one piece to the next, each sample
+// goes to the lane of its position since the last boundary (of a second, a silence block or a
+// level block, all at positions fixed by the samples), and the lanes are added up only at those
+// boundaries. So a file's reads and a pipe's pieces give the same figures to the last bit. A
+// class: it carries the lanes, the position within the blocks and the runs from piece to piece.
+class LevelMeter {
  public:
-  explicit LevelTracker(int sample_rate_hz, const LevelThresholds& thresholds = {});
+  // `keep_level_blocks`: the file's pass keeps the level blocks' energies (level_blocks()); a
+  // stream, whose memory must not grow with its length, does not.
+  LevelMeter(double sample_rate_hz, const LevelThresholds& thresholds, bool keep_level_blocks);
 
-  // The next samples of the channel, `stride` apart in `interleaved` (a frame holds `stride`
-  // samples), starting at interleaved[0].
-  void add(std::span<const double> interleaved, std::size_t stride = 1);
+  // Adds `count` samples, `stride` apart from interleaved[0]; never more than room().
+  void add(std::span<const double> interleaved, std::size_t stride, std::size_t count);
+  // Samples until the second ends.
+  std::size_t room() const { return second_samples_ - second_.samples; }
+  // The second just completed (room() == 0); the next starts.
+  SecondSums end_second();
+  // Ends the channel: the last part of a second (no samples when the channel ended with a whole
+  // one).
+  SecondSums finish();
 
-  ChannelLevels finish();
+  // After finish(): the channel between its leading and trailing silence, to a resolution of
+  // silence_block_s; empty when it is all silent.
+  std::optional<SampleSpan> signal() const;
+  // The sums of squares of the whole level blocks from the signal's start (signal_span.h), when
+  // kept; the last may lie beyond the signal's end.
+  std::vector<double>& level_blocks() { return level_blocks_; }
+  std::size_t block_samples() const { return block_samples_; }
 
  private:
+  void follow_runs(const double* sample, std::size_t count, std::size_t stride, bool any_at_rail,
+                   bool any_over);
+  void add_up_lanes();
   void end_silence_block();
-  void end_second();
 
-  ChannelLevels levels_;
   LevelThresholds thresholds_;
+  std::size_t second_samples_ = 0;
+  std::size_t silence_block_ = 0;
+  std::size_t block_samples_ = 0;
+  bool keep_level_blocks_ = false;
+
+  std::array<double, sum_lanes> lanes_{};  // sums of squares since the last boundary
+  std::size_t since_boundary_ = 0;         // samples
+
+  SecondSums second_;         // so far
+  RailCounts rails_;          // of the current second
   std::size_t rail_run_ = 0;  // samples at the rails in a row, up to the last one seen
   std::size_t over_run_ = 0;  // overdeviated samples in a row, up to the last one seen
-  RailCounts second_rails_;   // of the current second
-  std::size_t silence_block_ = 0;
+
   std::size_t position_ = 0;          // samples seen
   std::size_t in_silence_block_ = 0;  // samples of the current silence block seen
   bool silence_block_loud_ = false;
@@ -138,12 +184,7 @@ class LevelTracker {
   std::size_t last_loud_block_ = 0;
   double block_energy_ = 0;
   std::size_t in_block_ = 0;
-  double second_energy_ = 0;
-  double second_peak_ = 0;
-  std::size_t in_second_ = 0;
+  std::vector<double> level_blocks_;
 };
-
-// The levels of a channel held in memory.
-ChannelLevels levels_of(std::span<const double> samples, int sample_rate_hz);
 
 }  // namespace mpxcheck

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "check_error.h"
 #include "reading/read_ahead.h"
@@ -41,9 +42,8 @@ LevelThresholds level_thresholds(const SoundFormat& format, double overdeviation
 
 namespace {
 
-// The frames each tracker call sees: the runs summed in lanes are cut wherever a call ends, so
-// the sums depend on it to the last bit. Every read is at most frames_per_read frames, from a
-// file's blocks of reads_per_block of them.
+// Each channel's samples of a read, every `channels`-th: the sums do not depend on where the reads
+// end (LevelMeter).
 void track(std::span<const double> interleaved, std::size_t channels,
            std::vector<LevelTracker>& trackers) {
   for (std::size_t c = 0; c < channels; ++c) trackers[c].add(interleaved.subspan(c), channels);
@@ -77,6 +77,55 @@ std::vector<ChannelLevels> scan_levels(SampleSource& source, double overdeviatio
 std::vector<ChannelLevels> scan_levels(SoundFile& file, double overdeviation_magnitude) {
   ReadAhead ahead(file, frames_per_read * reads_per_block);
   return scan_levels(static_cast<SampleSource&>(ahead), overdeviation_magnitude);
+}
+
+LevelTracker::LevelTracker(int sample_rate_hz, const LevelThresholds& thresholds)
+    : meter_(sample_rate_hz, thresholds, true) {
+  levels_.block_samples = meter_.block_samples();
+  levels_.second_samples = static_cast<std::size_t>(sample_rate_hz);
+}
+
+// The pieces go to the meter cut at the ends of seconds, where each second's sums are taken.
+void LevelTracker::add(std::span<const double> interleaved, std::size_t stride) {
+  std::size_t left = (interleaved.size() + stride - 1) / stride;
+  std::size_t at = 0;
+  while (left > 0) {
+    const std::size_t run = std::min(left, meter_.room());
+    meter_.add(interleaved.subspan(at * stride), stride, run);
+    at += run;
+    left -= run;
+    if (meter_.room() == 0) take(meter_.end_second());
+  }
+}
+
+void LevelTracker::take(const SecondSums& second) {
+  levels_.peak = std::max(levels_.peak, second.peak);
+  levels_.samples_overdeviated += second.samples_overdeviated;
+  levels_.overdeviation_longest =
+      std::max(levels_.overdeviation_longest, second.overdeviation_longest);
+  levels_.samples_clipped += second.samples_clipped;
+  levels_.second_energy.push_back(second.energy);
+  levels_.second_peak.push_back(second.peak);
+}
+
+ChannelLevels LevelTracker::finish() {
+  const SecondSums last = meter_.finish();
+  if (last.samples > 0) take(last);
+  levels_.signal = meter_.signal();
+  levels_.block_energy = std::move(meter_.level_blocks());
+  if (levels_.signal) {
+    levels_.block_energy.resize(
+        std::min(levels_.block_energy.size(), levels_.signal->size() / levels_.block_samples));
+  } else {
+    levels_.block_energy.clear();
+  }
+  return std::move(levels_);
+}
+
+ChannelLevels levels_of(std::span<const double> samples, int sample_rate_hz) {
+  LevelTracker tracker(sample_rate_hz);
+  tracker.add(samples);
+  return tracker.finish();
 }
 
 }  // namespace mpxcheck

@@ -1,6 +1,8 @@
 // The pass over every sample, kept to one so that memory does not grow with the file's length.
 #pragma once
 
+#include <cstddef>
+#include <span>
 #include <vector>
 
 #include "analysis/levels/channel_levels.h"
@@ -8,6 +10,28 @@
 #include "reading/sound_file.h"
 
 namespace mpxcheck {
+
+// Follows one channel through a file's pass, in any number of pieces: the meter's seconds,
+// silences and level blocks gathered for the whole channel. A class: it carries the meter.
+class LevelTracker {
+ public:
+  explicit LevelTracker(int sample_rate_hz, const LevelThresholds& thresholds = {});
+
+  // The next samples of the channel, `stride` apart in `interleaved` (a frame holds `stride`
+  // samples), starting at interleaved[0].
+  void add(std::span<const double> interleaved, std::size_t stride = 1);
+
+  ChannelLevels finish();
+
+ private:
+  void take(const SecondSums& second);
+
+  LevelMeter meter_;
+  ChannelLevels levels_;
+};
+
+// The levels of a channel held in memory.
+ChannelLevels levels_of(std::span<const double> samples, int sample_rate_hz);
 
 // The one pass over every sample of a file or a stream, in blocks: each channel's levels. Memory
 // stays a block of samples plus a few numbers a second, whatever the length. Throws CheckError when
