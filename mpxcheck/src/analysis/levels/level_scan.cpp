@@ -12,8 +12,8 @@ namespace mpxcheck {
 
 namespace {
 
-// 64 Ki frames: 1 MiB of doubles for a two-channel file, large enough that libsndfile's per-call
-// cost vanishes, small enough to stay in the processor's cache.
+// 64 Ki frames: 1 MiB of doubles for a two-channel file, large enough that the cost of each read
+// vanishes, small enough to stay in the processor's cache.
 constexpr std::size_t frames_per_read = 65536;
 // Reads of the bytes ahead of the pass, in blocks of this many of its reads: fewer hand-overs
 // between the threads.
