@@ -3,7 +3,8 @@
 // names here are the one definition both use.
 //
 // set.json is {"files": [ {...}, ... ]}, one object a line, with the keys of manifest_entry_keys
-// in that order (level_percent and frequency_hz are null for the calibration file).
+// in that order (level_percent and frequency_hz are null for the calibration file); the audio
+// set's files have the keys of manifest_audio_entry_keys instead.
 #pragma once
 
 #include <cstddef>
