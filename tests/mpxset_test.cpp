@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <regex>
@@ -805,6 +807,345 @@ TEST(Mpxset, OutOfMemoryNamesTheFile) {
     EXPECT_TRUE(std::regex_match(run.err, c.message)) << run.err;
     EXPECT_FALSE(has_entry_ending(both.tracks(), ".partial"));
     EXPECT_FALSE(fs::exists(both.tracks() / "set.lock"));
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> with_pairs(
+    std::vector<std::pair<std::string, std::string>> list,
+    const std::vector<std::pair<std::string, std::string>>& more) {
+  list.insert(list.end(), more.begin(), more.end());
+  return list;
+}
+
+// A number as a command line gives it, to the last digit.
+std::string format_number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// The files of a set, with each one's level_percent as set.json gives it ("null" for none).
+std::vector<std::pair<std::string, std::string>> manifest_levels(const std::string& json) {
+  std::vector<std::pair<std::string, std::string>> levels;
+  const std::regex entry(
+      "\\{\"file\": \"([^\"]+)\", \"mode\": \"[A-Z]\", \"level_percent\": ([^,]+),");
+  for (auto it = std::sregex_iterator(json.begin(), json.end(), entry);
+       it != std::sregex_iterator(); ++it) {
+    levels.emplace_back((*it)[1], (*it)[2]);
+  }
+  return levels;
+}
+
+// --level gives every tone file of a set its level and name; the calibration file and the proof
+// set's pilot alone (0 %) stay as they are, and the manifest records the set's level.
+TEST(Mpxset, SetsAtALevel) {
+  BothPrograms both;
+  install_both(both, "tracks 0 1 0 0 1\n");
+  write_file(both.folder() / "mine.txt", "C\nM 50 60\nR 100 19000\n");
+  struct Case {
+    const char* what;
+    std::string set;
+    std::vector<std::pair<std::string, std::string>> levels;  // file, level_percent
+  };
+  const auto at_25 = [](const std::string& mode_and_frequency) {
+    return std::pair<std::string, std::string>("MPX_" + mode_and_frequency + "025dBd24bit.wav",
+                                               "25");
+  };
+  const std::vector<std::pair<std::string, std::string>> separation_tones = {
+      at_25("L050Hz"),    at_25("L100Hz"),    at_25("L400Hz"),    at_25("L1000Hz"),
+      at_25("L05k000Hz"), at_25("L10k000Hz"), at_25("L15k000Hz"), at_25("R050Hz"),
+      at_25("R100Hz"),    at_25("R400Hz"),    at_25("R1000Hz"),   at_25("R05k000Hz"),
+      at_25("R10k000Hz"), at_25("R15k000Hz"), at_25("M1000Hz"),   at_25("A1000Hz")};
+  const Case cases[] = {
+      // Every tone at 25 %; the calibration file has no level.
+      {"separation", "separation", with_pairs(separation_tones, {{"MPXcalibration.wav", "null"}})},
+      // The pilot alone measures the chain's noise: it stays at 0 % (not a second M 1000 Hz).
+      {"proof", "proof", with_pairs(separation_tones, {{"MPX_M1000Hz000dBd24bit.wav", "0"}})},
+      // A set file's lines lose their own levels to --level.
+      {"a set file",
+       "mine.txt",
+       {{"MPXcalibration.wav", "null"}, at_25("M060Hz"), at_25("R19k000Hz")}},
+  };
+  // The calibration file and a tone file as they are made without a set.
+  ASSERT_EQ(run_mpxset(both, {"-q", "-m", "C"}).exit_status, 0);
+  const std::string calibration = sha256_hex(read_file(both.tracks() / "MPXcalibration.wav"));
+  ASSERT_EQ(run_mpxset(both, {"-q", "-m", "L", "-l", "25", "-f", "1000"}).exit_status, 0);
+  const std::string left_1000 = sha256_hex(read_file(both.tracks() / "MPX_L1000Hz025dBd24bit.wav"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(both.tracks());
+    const ProcessResult run = run_mpxset(both, {"--set", c.set, "--level", "25", "-q"});
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string manifest = read_file(both.tracks() / "set.json");
+    EXPECT_EQ(manifest.substr(0, manifest.find('[') + 1),
+              "{\"set\": \"" + c.set + "\", \"level_percent\": 25, \"files\": [");
+    EXPECT_EQ(manifest_levels(manifest), c.levels);
+    for (const auto& [file, level] : c.levels) {
+      if (file == "MPXcalibration.wav") {
+        EXPECT_EQ(sha256_hex(read_file(both.tracks() / file)), calibration);
+      }
+      if (file == "MPX_L1000Hz025dBd24bit.wav") {
+        EXPECT_EQ(sha256_hex(read_file(both.tracks() / file)), left_1000);
+      }
+    }
+  }
+}
+
+// A little-endian field of a file's bytes.
+std::uint32_t le_at(const std::string& bytes, std::size_t at, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])) << (8 * i);
+  }
+  return value;
+}
+
+// Sample `index` (frame * 2 + channel) of 24-bit frames starting at `at`.
+std::int32_t s24_at(const std::string& bytes, std::size_t at, std::size_t index) {
+  std::int32_t value = static_cast<std::int32_t>(le_at(bytes, at + 3 * index, 3));
+  return value & 0x800000 ? value - 0x1000000 : value;
+}
+
+// One second of frames from the tests' numpy model (tests/audio_model.py), left then right.
+std::vector<std::int32_t> modelled_second(const std::string& mode, double level_percent, double hz,
+                                          std::uint32_t rate, const testing::ScratchDir& scratch) {
+  const fs::path out = scratch / "model.raw";
+  const ProcessResult run = testing::run_process(
+      {MPXSET_TEST_PYTHON, MPXSET_AUDIO_MODEL, mode, format_number(level_percent),
+       format_number(hz), std::to_string(rate), out.string()},
+      "", scratch.path());
+  if (run.exit_status != 0) throw std::runtime_error("audio model failed: " + run.err);
+  const std::string raw = read_file(out);
+  std::vector<std::int32_t> samples(raw.size() / 4);
+  std::memcpy(samples.data(), raw.data(), samples.size() * 4);
+  return samples;
+}
+
+// The audio set: its files and names at each rate and level, each file's header, its lead-in
+// silence and one second of tone against an independent model, and the manifest's keys.
+TEST(Mpxset, ProofAudioSet) {
+  BothPrograms both;
+  install_both(both, "tracks 1 1 0 0 1\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    std::uint32_t rate;
+    std::string level_tag;   // in the names
+    double level_percent;    // the sine's peak, percent of full scale
+    std::string set_prefix;  // set.json up to its list
+  };
+  const std::string reference =
+      "\"level_reference\": \"level_dbfs: the sine's peak in dBFS of the audio file (0 dBFS: a "
+      "peak of 8388352 in 24 bits); level_percent: the same in percent of full modulation on a "
+      "coder aligned so that 0 dBFS gives 100 %\", ";
+  const Case cases[] = {
+      // -18 dBFS at 48 kHz unless the options say.
+      {"default",
+       {},
+       48000,
+       "-18.0",
+       100.0 * std::pow(10.0, -18.0 / 20.0),
+       "{\"set\": \"proof-audio\", " + reference + "\"files\": ["},
+      // 25 % of full scale: 20 log10(0.25) = -12.04 dBFS.
+      {"at 25 %, 44.1 kHz",
+       {"--level", "25", "--rate", "44100"},
+       44100,
+       "-12.0",
+       25.0,
+       "{\"set\": \"proof-audio\", \"level_percent\": 25, " + reference + "\"files\": ["},
+      // Full scale at the multiplex files' rate.
+      {"at 100 %, 192 kHz",
+       {"--level=100", "--rate=192000"},
+       192000,
+       "+0.0",
+       100.0,
+       "{\"set\": \"proof-audio\", \"level_percent\": 100, " + reference + "\"files\": ["},
+  };
+  const std::vector<std::string> audio_keys = {"file",
+                                               "mode",
+                                               "level_percent",
+                                               "level_dbfs",
+                                               "frequency_hz",
+                                               "sample_rate_hz",
+                                               "output_directory",
+                                               "lead_in_seconds",
+                                               "tone_seconds",
+                                               "lead_out_seconds",
+                                               "sha256",
+                                               "written_utc"};
+  testing::ScratchDir scratch;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(both.tracks());
+    const ProcessResult run = run_mpxset(both, with({"--set", "proof-audio"}, c.options));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::string rate_tag =
+        c.rate == 44100 ? "44.1kHz" : std::to_string(c.rate / 1000) + "kHz";
+    struct File {
+      std::string mode;  // the model's: L, R, M (L = R), A (L = -R), S (silence)
+      double hz;
+      std::string name;
+    };
+    std::vector<File> files;
+    for (const char* mode : {"L", "R"}) {
+      for (const char* tag :
+           {"050Hz", "100Hz", "400Hz", "1000Hz", "05k000Hz", "10k000Hz", "15k000Hz"}) {
+        const std::string t = tag;
+        const double hz = t.find('k') != std::string::npos ? std::stod(t.substr(0, 2)) * 1000
+                                                           : std::stod(t.substr(0, t.size() - 2));
+        files.push_back({mode, hz, std::string("AUD_") + mode + t});
+      }
+    }
+    files.push_back({"M", 1000, "AUD_M1000Hz"});
+    files.push_back({"A", 1000, "AUD_A1000Hz"});
+    for (File& file : files) file.name += c.level_tag + "dBFS_" + rate_tag + "24bit.wav";
+    files.push_back({"S", 0, "AUD_silence_" + rate_tag + "24bit.wav"});
+
+    const std::string manifest = read_file(both.tracks() / "set.json");
+    EXPECT_EQ(manifest.substr(0, manifest.find('[') + 1), c.set_prefix);
+    const auto lines = manifest_lines(manifest);
+    ASSERT_EQ(lines.size(), files.size());
+    std::vector<std::string> names;
+    for (const File& file : files) names.push_back(file.name);
+    EXPECT_EQ(playlist_files(read_file(both.tracks() / "set.m3u")), names);
+    const std::size_t second = std::size_t{c.rate} * 6;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const File& file = files[i];
+      SCOPED_TRACE(file.name);
+      EXPECT_EQ(lines[i].file, file.name);
+      const std::string bytes = read_file(both.tracks() / file.name);
+      EXPECT_EQ(lines[i].sha256, sha256_hex(bytes));
+      // The header: PCM, 2 channels, the rate, 6 bytes a frame, 24 bits; 1 s lead-in, 1 s tone.
+      ASSERT_EQ(bytes.size(), 44 + 2 * second);
+      EXPECT_EQ(bytes.substr(0, 4) + bytes.substr(8, 8) + bytes.substr(36, 4), "RIFFWAVEfmt data");
+      EXPECT_EQ(le_at(bytes, 4, 4), 36 + 2 * second);
+      EXPECT_EQ(le_at(bytes, 20, 2), 1u);
+      EXPECT_EQ(le_at(bytes, 22, 2), 2u);
+      EXPECT_EQ(le_at(bytes, 24, 4), c.rate);
+      EXPECT_EQ(le_at(bytes, 28, 4), c.rate * 6);
+      EXPECT_EQ(le_at(bytes, 32, 2), 6u);
+      EXPECT_EQ(le_at(bytes, 34, 2), 24u);
+      EXPECT_EQ(le_at(bytes, 40, 4), 2 * second);
+      // The lead-in is silence, and so is the silence file's tone second.
+      EXPECT_EQ(bytes.find_first_not_of('\0', 44),
+                file.mode == "S" ? std::string::npos : bytes.find_first_not_of('\0', 44 + second));
+
+      // The tone's RMS is its peak / sqrt(2), the peak the level's share of full scale; a
+      // channel without the tone is zero.
+      const std::size_t tone = 44 + second;
+      const double peak = c.level_percent / 100.0 * 8388352.0;
+      for (int channel = 0; channel < 2; ++channel) {
+        double sum = 0;
+        for (std::size_t n = 0; n < c.rate; ++n) {
+          const double v = s24_at(bytes, tone, 2 * n + channel);
+          sum += v * v;
+        }
+        const bool silent = file.mode == "S" || (file.mode == "L" && channel == 1) ||
+                            (file.mode == "R" && channel == 0);
+        const double rms = std::sqrt(sum / c.rate);
+        if (silent) {
+          EXPECT_EQ(rms, 0.0) << "channel " << channel;
+        } else {
+          EXPECT_NEAR(rms, peak / std::sqrt(2.0), 0.5) << "channel " << channel;
+        }
+      }
+      // A quarter cycle in, where that is a whole number of frames: the peak itself.
+      const auto cycle_quarters = static_cast<std::uint64_t>(4 * file.hz);
+      if (file.mode != "S" && std::uint64_t{c.rate} % cycle_quarters == 0) {
+        const std::size_t quarter = c.rate / (4 * static_cast<std::size_t>(file.hz));
+        const int channel = file.mode == "R" ? 1 : 0;
+        EXPECT_EQ(s24_at(bytes, tone, 2 * quarter + channel), std::lround(peak));
+      }
+      if (std::string(MPXSET_TEST_PYTHON).empty()) continue;
+      const std::vector<std::int32_t> model =
+          modelled_second(file.mode, c.level_percent, file.hz, c.rate, scratch);
+      ASSERT_EQ(model.size(), std::size_t{2} * c.rate);
+      std::size_t differing = 0;
+      std::int32_t largest = 0;
+      for (std::size_t k = 0; k < model.size(); ++k) {
+        const std::int32_t difference = std::abs(s24_at(bytes, tone, k) - model[k]);
+        differing += difference != 0;
+        largest = std::max(largest, difference);
+      }
+      // The two sines may round a value within a hair of a half step apart: a step at most,
+      // in a few samples.
+      EXPECT_LE(largest, 1);
+      EXPECT_LE(differing, model.size() / 1000);
+    }
+    // Each line holds the audio keys in their order, and its level in dBFS.
+    const std::size_t first_at = manifest.find("  {");
+    const std::string first = manifest.substr(first_at, manifest.find('\n', first_at) - first_at);
+    std::vector<std::string> keys;
+    const std::regex key("\"([a-z_0-9]+)\": ");
+    for (auto it = std::sregex_iterator(first.begin(), first.end(), key);
+         it != std::sregex_iterator(); ++it) {
+      keys.push_back((*it)[1]);
+    }
+    EXPECT_EQ(keys, audio_keys);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(first, match, std::regex("\"level_dbfs\": ([^,]+), ")));
+    EXPECT_NEAR(std::stod(match[1]), 20.0 * std::log10(c.level_percent / 100.0), 1e-9);
+    EXPECT_NE(first.find("\"sample_rate_hz\": " + std::to_string(c.rate) + ","), std::string::npos);
+    EXPECT_NE(manifest.find("{\"file\": \"" + files.back().name +
+                            "\", \"mode\": \"M\", \"level_percent\": 0, \"level_dbfs\": null, "
+                            "\"frequency_hz\": null, "),
+              std::string::npos);
+  }
+}
+
+// The audio set's rate and level are checked before anything is written; --rate belongs to it.
+TEST(Mpxset, AudioSetAndLevelRefusals) {
+  BothPrograms both;
+  install_both(both, small_settings);
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"a rate not in the list",
+       {"--set", "proof-audio", "--rate", "22050"},
+       "mpxset: error: --rate: '22050' is not one of 44100, 48000, 96000, 192000 (frames per "
+       "second)\n"},
+      {"a rate that is no number",
+       {"--set", "proof-audio", "--rate", "48k"},
+       "mpxset: error: --rate: '48k' is not one of 44100, 48000, 96000, 192000 (frames per "
+       "second)\n"},
+      {"a rate for a multiplex set",
+       {"--set", "separation", "--rate", "48000"},
+       "mpxset: error: --rate: only the audio set (--set proof-audio) takes a rate; the "
+       "multiplex files are 192000 Hz\n"},
+      {"a rate for one file",
+       {"-m", "L", "-l", "90", "-f", "1000", "--rate", "48000"},
+       "mpxset: error: --rate: only the audio set (--set proof-audio) takes a rate; the "
+       "multiplex files are 192000 Hz\n"},
+      // As for one file.
+      {"a set's level out of range",
+       {"--set", "proof", "--level", "1000000000.1"},
+       "mpxset: error: --level: 1000000000.1 percent is out of range (at most 1e+09 either "
+       "way)\n"},
+      {"a set's level not a number",
+       {"--set", "separation", "--level", "25%"},
+       "mpxset: error: --level: '25%' is not a number\n"},
+      // No level in dBFS.
+      {"the audio set at 0 %",
+       {"--set", "proof-audio", "--level", "0"},
+       "mpxset: error: --level: 0 percent: the audio set's level is in dBFS and needs a level "
+       "above 0 (its silence file is in the set)\n"},
+      {"the audio set at a negative level",
+       {"--set", "proof-audio", "--level", "-20"},
+       "mpxset: error: --level: -20 percent: the audio set's level is in dBFS and needs a level "
+       "above 0 (its silence file is in the set)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult run = run_mpxset(both, c.arguments);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.message);
+    EXPECT_EQ(folder_entries(both.tracks()), std::vector<std::string>{});
   }
 }
 

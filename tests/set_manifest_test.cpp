@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/sha256.h"
+#include "set/audio_set.h"
 #include "set/manifest.h"
 #include "set/signal_writer.h"
 #include "support/sha256.h"
@@ -124,6 +125,55 @@ TEST(SetManifest, JsonAndPlaylist) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(json_string(c.text), c.json);
   }
+}
+
+// A set's level after its name; the audio set's files with their level in dBFS and their rate,
+// no subcarrier corrections, and silence without level or frequency.
+TEST(SetManifest, SetLevelAndAudioFiles) {
+  GeneratorSettings base;
+  base.output_directory = "out";
+  base.lead_in_seconds = 1;
+  base.tone_seconds = 2;
+  base.lead_out_seconds = 0;
+  const std::vector<ManifestEntry> tones = {
+      {settings_for(base, {'R', 25, 1000}), std::string(64, 'c'), "2026-03-01T09:15:00Z"}};
+  EXPECT_EQ(manifest_json(tones, ManifestSet{"separation", 25.0, false}).substr(0, 60),
+            "{\"set\": \"separation\", \"level_percent\": 25, \"files\": [\n  {\"fi");
+  // Without --level, as before.
+  EXPECT_EQ(manifest_json(tones, ManifestSet{"separation", std::nullopt}).substr(0, 36),
+            "{\"set\": \"separation\", \"files\": [\n  {");
+
+  const std::vector<ManifestEntry> audio = {
+      {audio_settings_for(base, {'L', 25, 15000}, 44100), std::string(64, 'a'),
+       "2026-03-01T09:15:00Z", 44100},
+      {audio_settings_for(base, {'M', 0, 0}, 44100), std::string(64, 'b'), "2026-03-01T09:15:01Z",
+       44100},
+  };
+  EXPECT_EQ(
+      manifest_json(audio, ManifestSet{"proof-audio", 25.0, true}),
+      "{\"set\": \"proof-audio\", \"level_percent\": 25, \"level_reference\": \"level_dbfs: the "
+      "sine's peak in dBFS of the audio file (0 dBFS: a peak of 8388352 in 24 bits); "
+      "level_percent: the same in percent of full modulation on a coder aligned so that 0 dBFS "
+      "gives 100 %\", \"files\": [\n"
+      "  {\"file\": \"AUD_L15k000Hz-12.0dBFS_44.1kHz24bit.wav\", \"mode\": \"L\", "
+      "\"level_percent\": 25, \"level_dbfs\": -12.041199826559248, \"frequency_hz\": 15000, "
+      "\"sample_rate_hz\": 44100, \"output_directory\": \"out\", \"lead_in_seconds\": 1, "
+      "\"tone_seconds\": 2, \"lead_out_seconds\": 0, \"sha256\": \"" +
+          std::string(64, 'a') +
+          "\", \"written_utc\": \"2026-03-01T09:15:00Z\"},\n"
+          "  {\"file\": \"AUD_silence_44.1kHz24bit.wav\", \"mode\": \"M\", \"level_percent\": 0, "
+          "\"level_dbfs\": null, \"frequency_hz\": null, \"sample_rate_hz\": 44100, "
+          "\"output_directory\": \"out\", \"lead_in_seconds\": 1, \"tone_seconds\": 2, "
+          "\"lead_out_seconds\": 0, \"sha256\": \"" +
+          std::string(64, 'b') +
+          "\", \"written_utc\": \"2026-03-01T09:15:01Z\"}\n"
+          "]}\n");
+  EXPECT_EQ(playlist_m3u(audio),
+            "#EXTM3U\n"
+            "#EXTINF:3,Left -12.0 dBFS 15000 Hz\n"
+            "AUD_L15k000Hz-12.0dBFS_44.1kHz24bit.wav\n"
+            "#EXTINF:3,silence\n"
+            "AUD_silence_44.1kHz24bit.wav\n");
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 namespace mpx {
 namespace {
 
-std::string hex(const WavHeader& header) { return testing::hex_bytes(header.data(), header.size()); }
+std::string hex(const WavHeader& header) {
+  return testing::hex_bytes(header.data(), header.size());
+}
 
 TEST(WavHeader, WholeHeaderBytes) {
   struct Case {
@@ -31,6 +33,34 @@ TEST(WavHeader, WholeHeaderBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(hex(make_wav_header(c.seconds * block_bytes)), c.bytes);
+  }
+}
+
+// mpxset's audio files: the same header at another rate, the byte rate six bytes a frame.
+TEST(WavHeader, OtherRates) {
+  struct Case {
+    const char* what;
+    std::uint32_t rate;
+    std::string rate_fields;  // frames and bytes per second
+  };
+  const Case cases[] = {
+      {"44.1 kHz", 44100, "44 ac 00 00 98 09 04 00"},  // 44100, 264600
+      {"48 kHz", 48000, "80 bb 00 00 00 65 04 00"},    // 48000, 288000
+      {"96 kHz", 96000, "00 77 01 00 00 ca 08 00"},    // 96000, 576000
+      // The multiplex files' rate: the same bytes as make_wav_header gives them.
+      {"192 kHz", 192000, "00 ee 02 00 00 94 11 00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const WavHeader header = make_wav_header(3 * c.rate * 6, c.rate);
+    EXPECT_EQ(hex(header).substr(24 * 3, 8 * 3 - 1), c.rate_fields);
+    const WavHeader multiplex = make_wav_header(3 * c.rate * 6);
+    // Everything else as in the multiplex files' header.
+    EXPECT_EQ(hex(header).substr(0, 24 * 3), hex(multiplex).substr(0, 24 * 3));
+    EXPECT_EQ(hex(header).substr(32 * 3), hex(multiplex).substr(32 * 3));
+    if (c.rate == 192000) {
+      EXPECT_EQ(hex(header), hex(multiplex));
+    }
   }
 }
 

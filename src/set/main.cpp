@@ -47,7 +47,7 @@ int run(const std::string& program_path, const std::vector<std::string>& argumen
 #endif
       mpx::write_to_standard_output(base, entries.front(), lines);
     } else {
-      mpx::write_files(base, entries, options.set, lines);
+      mpx::write_files(base, entries, mpx::requested_set(options), lines);
     }
   } catch (const std::bad_alloc&) {
     log->flush();

@@ -7,8 +7,10 @@
 
 #include "core/console.h"
 #include "core/constants.h"
+#include "formats/manifest_format.h"
 #include "formats/scanner.h"
 #include "run/dialogue.h"
+#include "set/audio_set.h"
 
 #ifndef MPXTONE_VERSION
 #define MPXTONE_VERSION "unknown"
@@ -22,6 +24,7 @@ enum class OptionId {
   Level,
   Frequency,
   Set,
+  Rate,
   Output,
   OutputDir,
   LeadIn,
@@ -50,7 +53,7 @@ constexpr OptionSpec option_table[] = {
     {OptionId::LeadOut, "lead-out", 0, true},      {OptionId::Phase, "phase", 0, true},
     {OptionId::Amplitude, "amplitude", 0, true},   {OptionId::Settings, "settings", 0, true},
     {OptionId::Quiet, "quiet", 'q', false},        {OptionId::Help, "help", 'h', false},
-    {OptionId::Version, "version", 'V', false},
+    {OptionId::Version, "version", 'V', false},    {OptionId::Rate, "rate", 0, true},
 };
 
 std::string option_name(const OptionSpec& entry) { return std::string("--") + entry.long_name; }
@@ -77,6 +80,15 @@ std::int32_t checked_duration(std::string_view name, std::string_view text) {
   return static_cast<std::int32_t>(*seconds);
 }
 
+std::uint32_t checked_rate(std::string_view name, std::string_view text) {
+  const auto hz = whole_integer(text);
+  if (!hz || *hz < 0 || *hz > std::numeric_limits<std::uint32_t>::max() ||
+      !is_audio_rate(static_cast<std::uint32_t>(*hz))) {
+    refuse(name, quoted(text) + " is not one of 44100, 48000, 96000, 192000 (frames per second)");
+  }
+  return static_cast<std::uint32_t>(*hz);
+}
+
 double checked_correction(std::string_view name, std::string_view text) {
   const auto value = whole_real(text);
   if (!value) refuse(name, quoted(text) + " is not a number");
@@ -100,6 +112,9 @@ void apply(SetOptions& options, const OptionSpec& entry, std::string_view value)
     case OptionId::Set:
       if (value.empty()) refuse(name, "the set name is empty");
       options.set = std::string(value);
+      break;
+    case OptionId::Rate:
+      options.sample_rate_hz = checked_rate(name, value);
       break;
     case OptionId::Output:
       if (value != "-") {
@@ -167,8 +182,16 @@ void check_combination(const SetOptions& options) {
   if (!options.set && !options.mode_letter) {
     throw UsageError("give --mode for one file or --set for a set (see --help)");
   }
+  constexpr const char* rate_belongs =
+      "only the audio set (--set proof-audio) takes a rate; the multiplex files are 192000 Hz";
   if (options.set) {
-    if (options.level_percent) refuse("--level", "belongs to --mode (a set gives each level)");
+    const bool audio = *options.set == proof_audio_set_name;
+    if (options.sample_rate_hz && !audio) refuse("--rate", rate_belongs);
+    if (audio && options.level_percent && !(*options.level_percent > 0.0)) {
+      refuse("--level", format_text("%g percent: the audio set's level is in dBFS and needs a "
+                                    "level above 0 (its silence file is in the set)",
+                                    *options.level_percent));
+    }
     if (options.frequency_hz) {
       refuse("--frequency", "belongs to --mode (a set gives each frequency)");
     }
@@ -177,6 +200,7 @@ void check_combination(const SetOptions& options) {
     }
     return;
   }
+  if (options.sample_rate_hz) refuse("--rate", rate_belongs);
   const char mode = *options.mode_letter;
   if (mode == 'C') {
     if (options.level_percent) refuse("--level", "the calibration file (mode C) takes no level");
@@ -305,13 +329,14 @@ std::string usage_text() {
   return "Usage: mpxset -m M|L|R|A -l PERCENT -f HZ [OPTION]...   one tone file\n"
          "       mpxset -m C [OPTION]...                        the calibration file\n"
          "       mpxset -s separation|proof|FILE [OPTION]...    a set, listed in set.json\n"
-         "Writes the FM stereo multiplex test files mpxtone writes, byte for byte, without\n"
-         "questions.\n"
+         "Writes mpxtone's multiplex test files byte for byte, without questions.\n"
          "  -m, --mode LETTER      M Mono, L Left, R Right, A Antiphase, C calibration\n"
-         "  -l, --level PERCENT    tone level, % of full modulation; may clip above 101.1\n"
+         "  -l, --level PERCENT    % of full modulation, a set's every tone; clips >101.1\n"
          "  -f, --frequency HZ     tone frequency, whole hertz, 1 to 95990\n"
          "  -s, --set NAME|FILE    'separation' or 'proof' (17 files each), or a file of\n"
-         "                         lines MODE [LEVEL FREQUENCY], '#' starts a comment\n"
+         "                         lines MODE [LEVEL FREQUENCY], '#' starts a comment, or\n"
+         "                         'proof-audio': audio for a coder's L/R inputs, -18 dBFS\n"
+         "      --rate HZ          proof-audio's: 44100, 48000 (default), 96000, 192000\n"
          "  -o, --output -         the WAV to standard output, messages to standard error\n"
          "Settings fields (the Settings file is read only for those not given):\n"
          "  -d, --output-dir DIR   folder for the files (made when missing)\n"
@@ -322,8 +347,7 @@ std::string usage_text() {
          "      --amplitude FACTOR on the 38 kHz subcarrier\n"
          "      --settings FILE    Settings file to read (default: the one beside mpxset)\n"
          "  -q, --quiet            errors and warnings only (else one line per file too)\n"
-         "  -h, --help, -V, --version\n"
-         "  --                     ends the options\n"
+         "  -h, --help, -V, --version; -- ends the options\n"
          "Example: mpxset -m L -l 90 -f 1000   (writes tracks/MPX_L1000Hz090dBd24bit.wav)\n"
          "Exit status 0: written (warnings on stderr); 1: error, one line on stderr.\n";
 }

@@ -37,9 +37,11 @@ struct SetOptions {
   std::optional<char> mode_letter;
   std::optional<double> level_percent;
   std::optional<double> frequency_hz;  // whole hertz, 1 to 95990
-  // Or a whole set: a built-in set's name or a set file's path.
+  // Or a whole set: a built-in set's name or a set file's path; level_percent, when given, is
+  // then the level of every tone file of the set instead of its own.
   std::optional<std::string> set;
-  bool to_standard_output = false;  // --output -
+  std::optional<std::uint32_t> sample_rate_hz;  // --rate: the audio set's frames per second
+  bool to_standard_output = false;              // --output -
   bool quiet = false;
   std::optional<std::string> settings_path;
   SettingsOverrides overrides;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <iostream>
@@ -13,8 +14,10 @@
 
 #include "core/console.h"
 #include "os/app_paths.h"
+#include "platform/sha256.h"
 #include "platform/utf8_path.h"
 #include "run/settings_file.h"
+#include "set/audio_set.h"
 #include "set/clip_check.h"
 #include "set/folder_lock.h"
 #include "set/manifest.h"
@@ -33,6 +36,33 @@ std::string describe(const GeneratorSettings& settings, std::uint64_t bytes) {
   return format_text("%c %g %% %g Hz, %llu bytes", settings.mode_letter, settings.amplitude_percent,
                      settings.tone_frequency, static_cast<unsigned long long>(bytes));
 }
+
+std::string describe_audio(const GeneratorSettings& settings, std::uint32_t rate_hz,
+                           std::uint64_t bytes) {
+  const auto frames = static_cast<unsigned long>(rate_hz);
+  const auto size = static_cast<unsigned long long>(bytes);
+  if (is_silence(settings)) {
+    return format_text("audio silence at %lu Hz, %llu bytes", frames, size);
+  }
+  return format_text("audio %c %+.1f dBFS %g Hz at %lu Hz, %llu bytes", settings.mode_letter,
+                     dbfs_from_percent(std::fabs(settings.amplitude_percent)),
+                     settings.tone_frequency, frames, size);
+}
+
+// The bytes on their way to the file, taken into its digest as they pass.
+class DigestingSink : public ByteSink {
+ public:
+  explicit DigestingSink(ByteSink& file) : file_(file) {}
+  void write(const std::uint8_t* data, std::size_t size) override {
+    file_.write(data, size);
+    hash_.update(data, size);
+  }
+  std::string finish_hex() { return hash_.finish_hex(); }
+
+ private:
+  ByteSink& file_;
+  Sha256 hash_;
+};
 
 // A file's digest, computed on a thread of its own from the file's kernel while the next file
 // is built and written; the kernel stays untouched until the digest is taken.
@@ -162,9 +192,11 @@ struct ManifestPaths {
 };
 // write_files' work once the list is checked and the folder is there and locked.
 void write_checked_files(std::vector<GeneratorSettings>& files,
-                         const std::optional<std::string>& set_name,
-                         const ManifestPaths& manifest_paths, std::ostream& log,
-                         std::ostream& warnings);
+                         const std::optional<SetRequest>& set, const ManifestPaths& manifest_paths,
+                         std::ostream& log, std::ostream& warnings);
+void write_checked_audio_files(const std::vector<GeneratorSettings>& files, const SetRequest& set,
+                               const ManifestPaths& manifest_paths, std::ostream& log,
+                               std::ostream& warnings);
 }  // namespace
 
 std::vector<SetEntry> requested_entries(const SetOptions& options) {
@@ -175,19 +207,45 @@ std::vector<SetEntry> requested_entries(const SetOptions& options) {
     entry.frequency_hz = options.frequency_hz.value_or(0.0);
     return {entry};
   }
-  if (auto builtin = builtin_set(*options.set)) return *builtin;
-  return load_set_file(*options.set);
+  if (*options.set == proof_audio_set_name) {
+    return proof_audio_set(
+        options.level_percent.value_or(percent_from_dbfs(default_audio_level_dbfs)));
+  }
+  const auto builtin = builtin_set(*options.set);
+  std::vector<SetEntry> entries = builtin ? *builtin : load_set_file(*options.set);
+  if (options.level_percent) {
+    for (SetEntry& entry : entries) {
+      // The proof set's pilot alone (0 %) is the chain's noise, not a tone: it stays at 0 %.
+      if (entry.mode_letter != 'C' && entry.level_percent != 0.0) {
+        entry.level_percent = *options.level_percent;
+      }
+    }
+  }
+  return entries;
+}
+
+std::optional<SetRequest> requested_set(const SetOptions& options) {
+  if (!options.set) return std::nullopt;
+  SetRequest set;
+  set.manifest.name = *options.set;
+  set.manifest.level_percent = options.level_percent;
+  if (*options.set == proof_audio_set_name) {
+    set.manifest.audio = true;
+    set.audio_rate_hz = options.sample_rate_hz.value_or(default_audio_rate_hz);
+  }
+  return set;
 }
 
 void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& entries,
-                 const std::optional<std::string>& set_name, std::ostream& log,
-                 std::ostream& warnings) {
-  const bool is_set = set_name.has_value();
+                 const std::optional<SetRequest>& set, std::ostream& log, std::ostream& warnings) {
+  const bool is_set = set.has_value();
+  const std::uint32_t audio_rate_hz = is_set ? set->audio_rate_hz : 0;
   std::vector<GeneratorSettings> files;
   std::vector<std::string> paths;
   std::map<std::string, std::size_t> first_with_name;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    files.push_back(settings_for(base, entries[i]));
+    files.push_back(audio_rate_hz != 0 ? audio_settings_for(base, entries[i], audio_rate_hz)
+                                       : settings_for(base, entries[i]));
     paths.push_back(files.back().full_path);
     const auto [earlier, fresh] = first_with_name.emplace(files.back().full_path, i);
     if (!fresh) {
@@ -207,7 +265,11 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
   try {
     std::optional<FolderLock> lock;
     if (is_set) lock.emplace(base.output_directory);
-    write_checked_files(files, set_name, {json_path, playlist_path}, log, warnings);
+    if (audio_rate_hz != 0) {
+      write_checked_audio_files(files, *set, {json_path, playlist_path}, log, warnings);
+    } else {
+      write_checked_files(files, set, {json_path, playlist_path}, log, warnings);
+    }
   } catch (...) {
     remove_made_folders(made_folders);
     throw;
@@ -216,11 +278,22 @@ void write_files(const GeneratorSettings& base, const std::vector<SetEntry>& ent
 
 namespace {
 
+void write_manifest_and_playlist(const std::vector<ManifestEntry>& manifest, const ManifestSet& set,
+                                 const ManifestPaths& manifest_paths, std::ostream& log) {
+  const std::string& json_path = manifest_paths.json;
+  const std::string& playlist_path = manifest_paths.playlist;
+  write_text_file(json_path, manifest_json(manifest, set), log,
+                  format_text("%s: manifest of %llu files", json_path.c_str(),
+                              static_cast<unsigned long long>(manifest.size())));
+  write_text_file(playlist_path, playlist_m3u(manifest), log,
+                  format_text("%s: playlist of %llu files", playlist_path.c_str(),
+                              static_cast<unsigned long long>(manifest.size())));
+}
+
 void write_checked_files(std::vector<GeneratorSettings>& files,
-                         const std::optional<std::string>& set_name,
-                         const ManifestPaths& manifest_paths, std::ostream& log,
-                         std::ostream& warnings) {
-  const bool is_set = set_name.has_value();
+                         const std::optional<SetRequest>& set, const ManifestPaths& manifest_paths,
+                         std::ostream& log, std::ostream& warnings) {
+  const bool is_set = set.has_value();
   const std::string& json_path = manifest_paths.json;
   const std::string& playlist_path = manifest_paths.playlist;
   // Two kernels in turn: file k is built and written into one while the digest of file k-1 is
@@ -263,13 +336,33 @@ void write_checked_files(std::vector<GeneratorSettings>& files,
         format_text("out of memory while computing the digests for '%s'", json_path.c_str()));
   }
   if (!is_set) return;
+  write_manifest_and_playlist(manifest, set->manifest, manifest_paths, log);
+}
 
-  write_text_file(json_path, manifest_json(manifest, set_name), log,
-                  format_text("%s: manifest of %llu files", json_path.c_str(),
-                              static_cast<unsigned long long>(manifest.size())));
-  write_text_file(playlist_path, playlist_m3u(manifest), log,
-                  format_text("%s: playlist of %llu files", playlist_path.c_str(),
-                              static_cast<unsigned long long>(manifest.size())));
+// The audio set's files, one after the other, each digested as it is written (they are small).
+void write_checked_audio_files(const std::vector<GeneratorSettings>& files, const SetRequest& set,
+                               const ManifestPaths& manifest_paths, std::ostream& log,
+                               std::ostream& warnings) {
+  std::vector<ManifestEntry> manifest;
+  for (std::size_t k = 0; k < files.size(); ++k) {
+    const GeneratorSettings& settings = files[k];
+    try {
+      const std::vector<std::uint8_t> block = audio_block(settings, set.audio_rate_hz);
+      OutputFile file(settings.full_path);
+      DigestingSink digesting(file);
+      const std::uint64_t bytes = write_audio_file(settings, set.audio_rate_hz, block, digesting);
+      announce(log, settings.full_path + ": " + describe_audio(settings, set.audio_rate_hz, bytes));
+      if (k == 0) remove_old_manifest({manifest_paths.json, manifest_paths.playlist});
+      file.commit();
+      if (const auto warning = audio_clipping_warning(settings)) {
+        warnings << "mpxset: warning: " << *warning << '\n' << std::flush;
+      }
+      manifest.push_back({settings, digesting.finish_hex(), utc_now_text(), set.audio_rate_hz});
+    } catch (const std::bad_alloc&) {
+      throw RunError(format_text("out of memory while writing '%s'", settings.full_path.c_str()));
+    }
+  }
+  write_manifest_and_playlist(manifest, set.manifest, manifest_paths, log);
 }
 
 }  // namespace

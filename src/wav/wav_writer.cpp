@@ -23,6 +23,10 @@ void write_le32(HeaderCursor& cursor, std::uint32_t v) {
 }
 
 WavHeader make_wav_header(std::uint32_t payload_bytes) {
+  return make_wav_header(payload_bytes, sample_rate_hz);
+}
+
+WavHeader make_wav_header(std::uint32_t payload_bytes, std::uint32_t frames_per_second) {
   WavHeader bytes{};
   HeaderCursor cursor{bytes};
   write_id(cursor, "RIFF");
@@ -32,8 +36,8 @@ WavHeader make_wav_header(std::uint32_t payload_bytes) {
   write_le32(cursor, format_chunk_bytes);
   write_le16(cursor, format_tag_pcm);
   write_le16(cursor, channel_count);
-  write_le32(cursor, sample_rate_hz);
-  write_le32(cursor, byte_rate_bytes_per_s);
+  write_le32(cursor, frames_per_second);
+  write_le32(cursor, frames_per_second * block_align_bytes);
   write_le16(cursor, block_align_bytes);
   write_le16(cursor, bits_per_sample);
   write_id(cursor, "data");
