@@ -235,7 +235,7 @@ TEST(Mpxset, RefusedRunsWriteNothing) {
       {"no such set",
        {"--set", "nonesuch"},
        "mpxset: error: cannot open set file 'nonesuch': No such file or directory (and it is not "
-       "a built-in set: separation, proof)\n"},
+       "a built-in set: separation, proof, proof-audio)\n"},
       {"durations too long together",
        {"-m", "C", "--tone", "3000", "--lead-in", "729"},
        "mpxset: error: --lead-in, --tone and --lead-out add up to 3730 seconds: a WAV file holds "

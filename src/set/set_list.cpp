@@ -112,7 +112,7 @@ std::vector<SetEntry> load_set_file(const std::string& path) {
     case SmallFileOutcome::cannot_open:
       throw UsageError(format_text(
           "cannot open set file '%s': %s (and it is not a built-in set: "
-          "separation, proof)",
+          "separation, proof, proof-audio)",
           path.c_str(), file.reason ? os_reason(file.reason).c_str() : "unknown reason"));
     case SmallFileOutcome::cannot_read:
       throw UsageError(format_text("cannot read set file '%s'", path.c_str()));
