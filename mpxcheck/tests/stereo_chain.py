@@ -25,6 +25,12 @@ as a coder whose matrix lets the sum through to its modulator would.
         the difference gain error, the separation, and the separation the best corrections reach;
         and of a Right tone beside it: both directions' separations, each tone's sideband shares,
         and the best the worse direction reaches with any one correction.
+    stereo_chain.py proof --manifest set.json [--out REC.wav] [faults]
+        plays mpxset's multiplex proof set through a coder's faults (see proof_recording) and
+        prints, as JSON, the figures a proof should read.
+    stereo_chain.py coder --manifest set.json [--out REC.wav] [coder options]
+        feeds mpxset's audio set (proof-audio) to a model of a stereo coder (see coder_recording)
+        and prints, as JSON, the figures a proof should read with --deemphasis-us.
 """
 import argparse
 import json
@@ -315,7 +321,18 @@ def expected_noise(proof):
     in closed form and A-weighted (IEC 61672) by numerical integration, as S/N in dB against a
     100 % sine as RMS; left and right alike, mono (L+R)/2 3 dB lower in noise."""
     density = (AUDIO_SHARE * proof.noise_rms) ** 2 / CODER_BAND_HZ
-    tau = proof.deemphasis_us * 1e-6
+    plain, weighted = deemphasised_noise(density, proof.deemphasis_us)
+    full = 1 / np.sqrt(2)
+    snr = lambda power: float(20 * np.log10(full / np.sqrt(power)))
+    return {"snr_db": snr(plain), "mono_snr_db": snr(plain / 2),
+            "snr_a_db": snr(weighted), "mono_snr_a_db": snr(weighted / 2)}
+
+
+def deemphasised_noise(density, deemphasis_us):
+    """The power of white noise of `density` (per hertz) in the 20 Hz to 15 kHz band after
+    de-emphasis of `deemphasis_us`: unweighted in closed form, A-weighted (IEC 61672) by
+    numerical integration."""
+    tau = deemphasis_us * 1e-6
     low, high = 20.0, 15000.0
     if tau > 0:
         k = 2 * np.pi * tau
@@ -329,10 +346,127 @@ def expected_noise(proof):
             (x2 + 107.65265 ** 2) * (x2 + 737.86223 ** 2)) * (x2 + 12194.217 ** 2)))
     weight = (a_curve(f) / a_curve(1000.0)) ** 2 / (1 + (2 * np.pi * f * tau) ** 2)
     weighted = density * np.trapezoid(weight, f) if hasattr(np, "trapezoid") else density * np.trapz(weight, f)
-    full = 1 / np.sqrt(2)
-    snr = lambda power: float(20 * np.log10(full / np.sqrt(power)))
-    return {"snr_db": snr(plain), "mono_snr_db": snr(plain / 2),
-            "snr_a_db": snr(weighted), "mono_snr_a_db": snr(weighted / 2)}
+    return plain, weighted
+
+
+# The coder model's audio low-pass: a Butterworth magnitude of this order and corner, applied
+# without phase (|H|^2 = 1 / (1 + (f / corner)^(2 * order))): -0.21 dB at 15 kHz, 0.00 dB at 1 kHz.
+CODER_LOWPASS_HZ = 17000.0
+CODER_LOWPASS_ORDER = 12
+
+
+def coder_gain(frequency, preemphasis_us):
+    """The coder's audio path at a tone of `frequency`: the first-order pre-emphasis
+    1 + j*2*pi*f*tau taken at that exact frequency (no bilinear warping: the tone is synthesised,
+    not filtered), then the low-pass."""
+    preemphasis = 1 + 2j * np.pi * frequency * preemphasis_us * 1e-6
+    lowpass = 1 / np.sqrt(1 + (frequency / CODER_LOWPASS_HZ) ** (2 * CODER_LOWPASS_ORDER))
+    return preemphasis * lowpass
+
+
+def deemphasis_gain(frequency, deemphasis_us):
+    """|1 / (1 + j*2*pi*f*tau)|: the de-emphasis a receiver (and mpxcheck) applies."""
+    return 1 / abs(1 + 2j * np.pi * frequency * deemphasis_us * 1e-6)
+
+
+def coder_recording(coder, files):
+    """The audio set's files, played one after another into a stereo coder, as its multiplex
+    output: each file's tone synthesised at the recording's rate from the manifest's frequency
+    and level (what the 48 kHz file holds, but for its 24-bit rounding) and taken through the
+    coder's input gain (a sine at --sensitivity-dbfs gives 100 %% modulation at low frequencies),
+    its pre-emphasis and low-pass (coder_gain), each channel's matrix gain, white noise within
+    0 to 15 kHz on each channel (the coder's own, after its pre-emphasis), and the multiplex:
+    (L+R)/2 + (L-R)/2 * g * sin(2*theta + phi) + pilot * sin(theta), theta the pilot's phase,
+    which runs on through every file's silence (a coder sends its pilot always)."""
+    rate = coder.rate
+    input_gain = 10 ** (-coder.sensitivity_dbfs / 20)
+    rng = np.random.default_rng(coder.seed)
+    out = []
+    at = 0
+    for entry in files:
+        lead_in = int(entry["lead_in_seconds"] * rate)
+        tone_count = int(entry["tone_seconds"] * rate)
+        count = lead_in + tone_count + int(entry["lead_out_seconds"] * rate)
+        left = np.zeros(count)
+        right = np.zeros(count)
+        if entry["level_dbfs"] is not None:
+            f = entry["frequency_hz"]
+            gain = input_gain * 10 ** (entry["level_dbfs"] / 20) * coder_gain(f, coder.preemphasis_us)
+            w = 2 * np.pi * f * np.arange(tone_count) / rate
+            tone = np.abs(gain) * np.sin(w + np.angle(gain))
+            mode = entry["mode"]
+            if mode in "LMA":
+                left[lead_in:lead_in + tone_count] = coder.left_gain * tone
+            if mode in "RMA":
+                right[lead_in:lead_in + tone_count] = (-1 if mode == "A" else 1) * coder.right_gain * tone
+        if coder.noise_rms > 0:
+            left += band_noise(rng, count, rate, coder.noise_rms)
+            right += band_noise(rng, count, rate, coder.noise_rms)
+        theta = 2 * np.pi * PILOT_HZ * (at + np.arange(count)) / rate
+        subcarrier = coder.subcarrier_gain * np.sin(2 * theta + np.deg2rad(coder.subcarrier_phase_deg))
+        out.append((left + right) / 2 + (left - right) / 2 * subcarrier
+                   + coder.pilot_percent / 100 * np.sin(theta))
+        at += count
+    return np.concatenate(out), rate
+
+
+def coder_expected(coder, files):
+    """What mpxcheck should measure of the coder, with --deemphasis coder.deemphasis_us: each
+    one-channel tone's response after that de-emphasis against 1 kHz, its THD+N (the noise alone:
+    the model has no distortion), its separation; crosstalk both ways; each channel's input
+    sensitivity (the file's level less the 1 kHz tone's decoded level in dB of 100 %%, after
+    de-emphasis); and S/N after de-emphasis. A decoder locked to the pilot demodulates with
+    sin(2*theta): of the subcarrier's g*sin(2*theta + phi) it outputs k = g*cos(phi)."""
+    k = coder.subcarrier_gain * np.cos(np.deg2rad(coder.subcarrier_phase_deg))
+    gains = {"L": coder.left_gain, "R": coder.right_gain}
+    input_gain = 10 ** (-coder.sensitivity_dbfs / 20)
+
+    def decoded(frequency, level_dbfs, side):
+        """The one-channel tone's decoded level in its own channel, 1.0 = 100 %%, after the
+        de-emphasis."""
+        return (input_gain * 10 ** (level_dbfs / 20) * gains[side] * abs(coder_gain(frequency, coder.preemphasis_us))
+                * deemphasis_gain(frequency, coder.deemphasis_us) * (1 + k) / 2)
+
+    # Each channel's noise after the decoder: (nL + nR)/2 + k*(nL - nR)/2; mono (nL + nR)/2.
+    side_noise_power = coder.noise_rms ** 2 * (1 + k * k) / 2
+    expected = {"points": [], "noise": None}
+    references = {e["mode"]: e for e in files
+                  if e["mode"] in "LR" and e["frequency_hz"] == 1000 and e["level_dbfs"] is not None}
+    for entry in files:
+        side = entry["mode"]
+        if side not in "LR" or entry["level_dbfs"] is None:
+            continue
+        f = entry["frequency_hz"]
+        level = decoded(f, entry["level_dbfs"], side)
+        reference = references[side]
+        # THD+N is measured before de-emphasis: the tone as the decoder outputs it.
+        amplitude = level / deemphasis_gain(f, coder.deemphasis_us)
+        noise = side_noise_power * (15000.0 - 20.0 - 10.0) / CODER_BAND_HZ
+        expected["points"].append({
+            "mode": side, "frequency_hz": f,
+            "response_db": float(20 * np.log10(level / decoded(1000.0, reference["level_dbfs"], side))),
+            "thd_n": float(np.sqrt(noise / (amplitude ** 2 / 2 + noise))), "thd": 0.0,
+            "separation_db": ratio_db(abs(1 + k), abs(1 - k))})
+    for side in "LR":
+        reference = references[side]
+        expected[{"L": "left", "R": "right"}[side] + "_input_sensitivity_dbfs"] = float(
+            reference["level_dbfs"] - 20 * np.log10(decoded(1000.0, reference["level_dbfs"], side)))
+    # Mono: the sum over the difference the decoder outputs; Antiphase: the sidebands' whole size
+    # over the sum.
+    left, right = coder.left_gain, coder.right_gain
+    expected["crosstalk_main_to_sub_db"] = ratio_db(abs(left + right), abs((left - right) * k))
+    expected["crosstalk_sub_to_main_db"] = ratio_db(abs(left + right) * coder.subcarrier_gain,
+                                                    abs(left - right))
+    expected["pilot_injection_percent"] = coder.pilot_percent
+    if coder.noise_rms > 0:
+        full = 1 / np.sqrt(2)
+        snr = lambda power: float(20 * np.log10(full / np.sqrt(power)))
+        side_plain, side_weighted = deemphasised_noise(side_noise_power / CODER_BAND_HZ, coder.deemphasis_us)
+        mono_plain, mono_weighted = deemphasised_noise(coder.noise_rms ** 2 / 2 / CODER_BAND_HZ,
+                                                       coder.deemphasis_us)
+        expected["noise"] = {"snr_db": snr(side_plain), "snr_a_db": snr(side_weighted),
+                             "mono_snr_db": snr(mono_plain), "mono_snr_a_db": snr(mono_weighted)}
+    return expected
 
 
 def join_exact(paths, out_path):
@@ -424,6 +558,22 @@ def main():
                        help="the recorder's level: 0.97 records 3 %% low")
     proof.add_argument("--deemphasis-us", type=float, default=50.0)
     proof.add_argument("--seed", type=int, default=1)
+    coder = sub.add_parser("coder")
+    coder.add_argument("--manifest", required=True, help="the audio set's set.json")
+    coder.add_argument("--out")
+    coder.add_argument("--rate", type=int, default=192000)
+    coder.add_argument("--sensitivity-dbfs", type=float, default=0.0,
+                       help="the input level that gives 100 %% modulation at low frequencies")
+    coder.add_argument("--preemphasis-us", type=float, default=50.0)
+    coder.add_argument("--deemphasis-us", type=float,
+                       help="what mpxcheck is given (--deemphasis); the coder's own by default")
+    coder.add_argument("--left-gain", type=float, default=1.0, help="the matrix's left gain")
+    coder.add_argument("--right-gain", type=float, default=1.0, help="the matrix's right gain")
+    coder.add_argument("--pilot-percent", type=float, default=100 * PILOT_LEVEL)
+    coder.add_argument("--subcarrier-phase-deg", type=float, default=0.0)
+    coder.add_argument("--subcarrier-gain", type=float, default=1.0)
+    coder.add_argument("--noise-rms", type=float, default=0.0, help="per channel, 0-15 kHz, 1 = 100 %%")
+    coder.add_argument("--seed", type=int, default=1)
     join = sub.add_parser("join")
     join.add_argument("--out", required=True)
     join.add_argument("inputs", nargs="+")
@@ -464,6 +614,17 @@ def main():
             write_recording(args.out, args.recorder_gain * samples, rate,
                             np.random.default_rng(args.seed + 1))
         print(json.dumps(expected))
+        return 0
+    if args.command == "coder":
+        # Always prints what mpxcheck should measure; writes the recording when --out is given.
+        if args.deemphasis_us is None:
+            args.deemphasis_us = args.preemphasis_us
+        with open(args.manifest, encoding="utf-8") as f:
+            files = json.load(f)["files"]
+        if args.out:
+            samples, rate = coder_recording(args, files)
+            write_recording(args.out, samples, rate, np.random.default_rng(args.seed + 1))
+        print(json.dumps(coder_expected(args, files)))
         return 0
     if args.command == "join":
         join_exact(args.inputs, args.out)

@@ -38,14 +38,21 @@ PlayedFile from_entry(const JsonNode& entry, const std::string& where) {
   played.mode = mode->text[0];
   const JsonNode* frequency = entry.find(mpx::manifest_key::frequency_hz);
   if (played.mode != 'C') {
-    if (frequency == nullptr || frequency->kind != JsonNode::Kind::number ||
-        frequency->number <= 0) {
-      throw CheckError(where + ": \"frequency_hz\" missing or not a frequency");
-    }
-    played.frequency_hz = frequency->number;
     const JsonNode* level = entry.find(mpx::manifest_key::level_percent);
     played.pilot_only =
         level != nullptr && level->kind == JsonNode::Kind::number && level->number == 0;
+    // The audio set's silence file plays no tone, so it has no frequency (null).
+    const bool no_frequency =
+        played.pilot_only && frequency != nullptr && frequency->kind == JsonNode::Kind::null;
+    if (!no_frequency && (frequency == nullptr || frequency->kind != JsonNode::Kind::number ||
+                          frequency->number <= 0)) {
+      throw CheckError(where + ": \"frequency_hz\" missing or not a frequency");
+    }
+    if (!no_frequency) played.frequency_hz = frequency->number;
+  }
+  if (const JsonNode* dbfs = entry.find(mpx::manifest_key::level_dbfs);
+      dbfs != nullptr && dbfs->kind == JsonNode::Kind::number) {
+    played.level_dbfs = dbfs->number;
   }
   played.lead_in_s = seconds_at(entry, mpx::manifest_key::lead_in_seconds, where);
   played.tone_s = seconds_at(entry, mpx::manifest_key::tone_seconds, where);

@@ -19,8 +19,11 @@ struct PlayedFile {
   double tone_s = 0;
   double lead_out_s = 0;
   std::optional<std::int64_t> written_unix_s;  // when the file was written (UTC), if recorded
-  // A tone mode at level 0: the pilot alone (a proof set's file for measuring noise), no tone.
+  // A tone mode at level 0: the pilot alone (a proof set's file for measuring noise), no tone;
+  // in the audio set, its silence file (the coder's pilot alone), which has no frequency.
   bool pilot_only = false;
+  // An audio file's sine peak in dBFS of the file (the audio set's); empty for a multiplex file.
+  std::optional<double> level_dbfs;
   std::string sha256;  // of the whole file, as the manifest records it; empty when it does not
 };
 

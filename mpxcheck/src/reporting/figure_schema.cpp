@@ -423,6 +423,22 @@ constexpr FigureDefinition schema[] = {
      .proof_format = "%.3f s",
      .html_format = "%.3f s",
      .json = in_proof_noise_json},
+    // The audio level, in dBFS of the played file, that gives 100 % modulation (after
+    // de-emphasis), each channel's; in the proof's JSON only when it is made from audio files.
+    {.key = Key::left_input_sensitivity_dbfs,
+     .json_key = "left_input_sensitivity_dbfs",
+     .label = "left",
+     .unit = "dBFS",
+     .proof_format = "%+.2f dBFS",
+     .html_format = "%+.2f dBFS",
+     .json = in_proof_json},
+    {.key = Key::right_input_sensitivity_dbfs,
+     .json_key = "right_input_sensitivity_dbfs",
+     .label = "right",
+     .unit = "dBFS",
+     .proof_format = "%+.2f dBFS",
+     .html_format = "%+.2f dBFS",
+     .json = in_proof_json},
     // The correction: the separation each way that files made with the printed Settings line
     // reach, predicted from the tones it was taken from, and the worse of the two (with one
     // tone, its own direction's); the sum signal that a Left and a Right tone together show on

@@ -80,6 +80,9 @@ enum class Key {
   right_snr_a_db,
   mono_snr_a_db,
   start_s,
+  // A proof made from a coder's audio inputs: the level that gives 100 % modulation.
+  left_input_sensitivity_dbfs,
+  right_input_sensitivity_dbfs,
   // The alignment loop's correction: what the printed Settings line gives, and the sum leak.
   best_separation_db,
   best_separation_left_to_right_db,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include "analysis/dsp/broadcast.h"
 #include "reporting/figure_schema.h"
@@ -200,6 +201,13 @@ std::string figures_table(const ProofPage& page) {
                 "", "8 to 10 %");
   }
   html += row(Key::subcarrier_phase_deg, marked(Key::subcarrier_phase_deg, p.subcarrier_phase_deg));
+  if (p.from_audio_inputs) {
+    for (const auto& [key, value] :
+         {std::pair{Key::left_input_sensitivity_dbfs, p.left_input_sensitivity_dbfs},
+          std::pair{Key::right_input_sensitivity_dbfs, p.right_input_sensitivity_dbfs}}) {
+      html += row(key, marked(key, value), " input sensitivity (100 % modulation, de-emphasised)");
+    }
+  }
   html += "</table></section>\n<section><h2>Noise</h2>\n";
   if (!p.noise) {
     return html +
@@ -319,6 +327,11 @@ std::string render_proof_html(const ProofPage& page) {
   }
   html += "<section><h2>At each frequency</h2><p>Responses relative to " +
           format_text(figure(Key::reference_hz).html_format, page.proof->reference_hz) +
+          (page.proof->from_audio_inputs ? ", after de-emphasis of " +
+                                               format_text(figure(Key::deemphasis_us).html_format,
+                                                           page.proof->deemphasis_us) +
+                                               " (the coder was fed the audio set)"
+                                         : std::string()) +
           "; THD+N of the driven channel in the audio band, the tone's line (\u00b15 Hz) "
           "left out.</p>\n" +
           proof_table(page) + "<p>" + escaped(limits_line(page)) + "</p></section>\n";

@@ -43,7 +43,7 @@ std::string crosstalk_line(Key key, const std::optional<double>& db, const char*
          "\n";
 }
 
-// "left 97.4 dB, right 97.1 dB, mono 100.2 dB"
+// "left 97.4 dB, right 97.1 dB, mono 100.2 dB"; "left -0.02 dBFS, right +0.07 dBFS"
 std::string snr_text(std::initializer_list<FigureValue> values) {
   std::string text;
   for (const FigureValue& v : values) {
@@ -56,9 +56,13 @@ std::string snr_text(std::initializer_list<FigureValue> values) {
 }  // namespace
 
 std::string proof_text(const Proof& proof) {
-  std::string out = "proof of performance (responses relative to " +
-                    figure_text(Key::reference_hz, proof.reference_hz) +
-                    "; audio band 20 Hz to 15 kHz):\n";
+  std::string out =
+      "proof of performance (responses relative to " +
+      figure_text(Key::reference_hz, proof.reference_hz) +
+      (proof.from_audio_inputs
+           ? ", after de-emphasis " + figure_text(Key::deemphasis_us, proof.deemphasis_us)
+           : std::string()) +
+      "; audio band 20 Hz to 15 kHz):\n";
   out +=
       "     frequency   left resp  right resp            left THD+N           right THD+N"
       "   sep L to R   sep R to L\n";
@@ -70,6 +74,12 @@ std::string proof_text(const Proof& proof) {
            distortion_cell(Key::right_thd_n_percent, p.right_thd_n_percent) +
            cell(Key::left_to_right_separation_db, p.left_to_right_separation_db, 13) +
            cell(Key::right_to_left_separation_db, p.right_to_left_separation_db, 13) + "\n";
+  }
+  if (proof.from_audio_inputs) {
+    out += "input sensitivity (the audio level for 100 % modulation, after de-emphasis): " +
+           snr_text({{Key::left_input_sensitivity_dbfs, proof.left_input_sensitivity_dbfs},
+                     {Key::right_input_sensitivity_dbfs, proof.right_input_sensitivity_dbfs}}) +
+           "\n";
   }
   out += crosstalk_line(Key::crosstalk_main_to_sub_db, proof.crosstalk_main_to_sub_db, "Mono");
   out += crosstalk_line(Key::crosstalk_main_to_sub_quadrature_db,
@@ -142,6 +152,11 @@ JsonMember proof_json(const Proof& proof) {
   add_json_figures(members, {{Key::reference_hz, proof.reference_hz},
                              {Key::deemphasis_us, proof.deemphasis_us}});
   members.push_back({"points", points});
+  if (proof.from_audio_inputs) {
+    add_json_figures(members,
+                     {{Key::left_input_sensitivity_dbfs, proof.left_input_sensitivity_dbfs},
+                      {Key::right_input_sensitivity_dbfs, proof.right_input_sensitivity_dbfs}});
+  }
   add_json_figures(members, {{Key::crosstalk_main_to_sub_db, proof.crosstalk_main_to_sub_db},
                              {Key::crosstalk_main_to_sub_quadrature_db,
                               proof.crosstalk_main_to_sub_quadrature_db},

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "check_error.h"
+#include "formats/manifest_format.h"
 #include "platform/utf8_path.h"
 #include "text_format.h"
 
@@ -179,8 +180,16 @@ std::vector<PlayedPart> gapless_parts_for(const SessionRequest& request) {
   const std::optional<std::filesystem::path> path = played_manifest_path(request);
   if (!path || request.input_paths.size() != 1) return parts;
   try {
-    for (const PlayedFile& file : read_played_set(*path).files) {
+    const PlayedSet set = read_played_set(*path);
+    for (const PlayedFile& file : set.files) {
       parts.push_back({file.lead_in_s, file.tone_s, file.lead_out_s, has_tone(file)});
+    }
+    // A coder fed the audio set sends its pilot throughout, through the files' silences too:
+    // the stretch is the whole set, its first lead-in and last lead-out included. An empty file
+    // at each end says so (the survey takes the set's outer silences from the end files).
+    if (set.name == mpx::proof_audio_set_name && !parts.empty()) {
+      parts.insert(parts.begin(), PlayedPart{0, 0, 0, false});
+      parts.push_back(PlayedPart{0, 0, 0, false});
     }
   } catch (const CheckError&) {
     parts.clear();  // run_alignment reports why
@@ -205,9 +214,17 @@ AlignmentOutcome run_alignment(const SessionRequest& request, const std::vector<
   outcome.table = separation_table(outcome.tones);
   const std::optional<std::size_t> reference =
       reference_tone(outcome.tones, request.reference_hz.value_or(default_reference_hz));
+  if (set && set->name == mpx::proof_audio_set_name && !request.settings_path &&
+      !outcome.correction_withheld) {
+    // Audio for a coder's inputs: the subcarrier is the coder's own, made by no generator's
+    // Settings, so there is no played correction to build on.
+    outcome.correction_withheld = set->source +
+                                  " lists audio files (set proof-audio): the coder makes its own "
+                                  "subcarrier; no generator's Settings were played to correct";
+  }
   if (outcome.correction_withheld && !request.settings_path) {
-    // The manifest is newer than the recording, or of another set: no played Settings to build
-    // on.
+    // The manifest is newer than the recording, or of another set, or of audio files: no played
+    // Settings to build on.
   } else if (reference) {
     outcome.correction_withheld.reset();
     const PlayedSettings played = find_played_settings(request, outcome.tones[*reference]);

@@ -32,8 +32,9 @@ std::optional<Proof> proof_for(const SessionRequest& request, const std::vector<
             played_file_from_name(mpx::utf8_from_path(mpx::path_from_utf8(p).filename()));
         return played && played->pilot_only;
       });
-  if (outcome.set_name != mpx::proof_set_name && !pilot_only_file && !proof_limit_given(request) &&
-      !request.report_path) {
+  const bool from_audio_inputs = outcome.set_name == mpx::proof_audio_set_name;
+  if (outcome.set_name != mpx::proof_set_name && !from_audio_inputs && !pilot_only_file &&
+      !proof_limit_given(request) && !request.report_path) {
     return std::nullopt;
   }
   ProofInput input;
@@ -42,6 +43,7 @@ std::optional<Proof> proof_for(const SessionRequest& request, const std::vector<
   input.full_deviation_khz = request.deviation_khz;
   input.requested_reference_hz = request.reference_hz.value_or(default_reference_hz);
   input.deemphasis_us = request.deemphasis_us;
+  input.from_audio_inputs = from_audio_inputs;
   return make_proof(input, proof_limits(request));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "analysis/alignment/alignment.h"
 #include "analysis/decoding/multiplex_analysis.h"
@@ -62,8 +63,18 @@ ProofPoint& point_at(std::vector<ProofPoint>& points, double frequency_hz) {
   return points.back();
 }
 
-// One side's figures at its tone's frequency; the first tone of a frequency counts.
-void add_side(ProofPoint& point, const ToneStretch& tone, char side, const ToneStretch* reference) {
+// The gain of a first-order de-emphasis of `deemphasis_us` at `frequency_hz`, in dB:
+// |1 / (1 + j 2 pi f tau)| (ITU-R BS.450), which undoes a coder's pre-emphasis of that tau.
+double deemphasis_db(double frequency_hz, double deemphasis_us) {
+  const double x = 2.0 * std::numbers::pi * frequency_hz * deemphasis_us * 1e-6;
+  return -10.0 * std::log10(1.0 + x * x);
+}
+
+// One side's figures at its tone's frequency; the first tone of a frequency counts. From a
+// coder's audio inputs the response is taken after de-emphasis: a coder with a flat audio path
+// and the right pre-emphasis reads 0 dB.
+void add_side(ProofPoint& point, const ToneStretch& tone, char side, const ToneStretch* reference,
+              const ProofInput& input) {
   std::optional<double>& response = side == 'L' ? point.left_response_db : point.right_response_db;
   if (response) return;
   const std::optional<double> level = driven_level(tone, side);
@@ -71,6 +82,10 @@ void add_side(ProofPoint& point, const ToneStretch& tone, char side, const ToneS
       reference ? driven_level(*reference, side) : std::nullopt;
   if (level && reference_level && *reference_level > 0 && *level > 0) {
     response = db_of(*level / *reference_level);
+    if (input.from_audio_inputs) {
+      *response += deemphasis_db(frequency_of(tone), input.deemphasis_us) -
+                   deemphasis_db(frequency_of(*reference), input.deemphasis_us);
+    }
   }
   if (tone.distortion) {
     (side == 'L' ? point.left_thd_n_percent : point.right_thd_n_percent) =
@@ -83,6 +98,21 @@ void add_side(ProofPoint& point, const ToneStretch& tone, char side, const ToneS
 }
 
 std::string frequency_text(double hz) { return format_text("%.0f Hz", hz); }
+
+// The played file's level (dBFS) that makes 100 % modulation in the side's channel, from its
+// reference tone: the file's level less the tone's decoded level in dB of 100 % (75 kHz), that
+// level taken after de-emphasis. A coder's pre-emphasis lifts even 1 kHz, by
+// |1 + j 2 pi 1 kHz tau| (0.41 dB at 50 us, 0.87 dB at 75 us); after de-emphasis the figure is the
+// coder's audio gain at low frequencies, where pre-emphasis does nothing.
+std::optional<double> input_sensitivity_dbfs(const ToneStretch* reference, char side,
+                                             const ProofInput& input, double of_maximum) {
+  if (!reference || !reference->played_level_dbfs) return std::nullopt;
+  const std::optional<double> level = driven_level(*reference, side);
+  if (!level || *level <= 0) return std::nullopt;
+  const double modulation_db = db_of(*level * of_maximum / 100.0) +
+                               deemphasis_db(frequency_of(*reference), input.deemphasis_us);
+  return *reference->played_level_dbfs - modulation_db;
+}
 
 void judge(Proof& proof, const ProofLimits& limits) {
   std::vector<std::string>& failures = proof.failures;
@@ -169,7 +199,7 @@ std::optional<Proof> make_proof(const ProofInput& input, const ProofLimits& limi
     const char kind = kind_of(tone);
     if (kind == 'L' || kind == 'R') {
       add_side(point_at(proof.points, frequency_of(tone)), tone, kind,
-               kind == 'L' ? left_reference : right_reference);
+               kind == 'L' ? left_reference : right_reference, input);
     } else if (kind == 'M' && !proof.crosstalk_main_to_sub_db && m.sum_level) {
       proof.crosstalk_main_to_sub_db =
           ceiling_db(*m.sum_level, m.decoded_difference_level.value_or(0));
@@ -182,6 +212,13 @@ std::optional<Proof> make_proof(const ProofInput& input, const ProofLimits& limi
   std::sort(proof.points.begin(), proof.points.end(), [](const ProofPoint& a, const ProofPoint& b) {
     return a.frequency_hz < b.frequency_hz;
   });
+  if (input.from_audio_inputs) {
+    proof.from_audio_inputs = true;
+    proof.left_input_sensitivity_dbfs =
+        input_sensitivity_dbfs(left_reference, 'L', input, of_maximum);
+    proof.right_input_sensitivity_dbfs =
+        input_sensitivity_dbfs(right_reference, 'R', input, of_maximum);
+  }
   const MultiplexMeasurement& m = reference.measurement;
   proof.pilot_frequency_hz = m.pilot_frequency_hz;
   if (m.pilot_level) proof.pilot_injection_percent = *m.pilot_level * of_maximum;

@@ -56,6 +56,14 @@ struct ProofNoise {
 struct Proof {
   double reference_hz = 0;  // the frequency the responses are relative to
   double deemphasis_us = default_deemphasis_us;
+  // Made from the audio set played into a coder (set proof-audio): the responses are taken after
+  // de-emphasis, and the coder's input sensitivity is measured.
+  bool from_audio_inputs = false;
+  // The audio level, in dBFS of the played file, that gives 100 % modulation in each channel:
+  // from the reference tone of that side, its decoded level taken after de-emphasis (the coder's
+  // audio gain at low frequencies). Empty without the file's level.
+  std::optional<double> left_input_sensitivity_dbfs;
+  std::optional<double> right_input_sensitivity_dbfs;
   std::vector<ProofPoint> points;  // in order of frequency
   // The Mono stretch's decoded sum level over its decoded difference level, the difference
   // taken as a decoder locked to the pilot outputs it; beside it the sum over the part of the
@@ -81,6 +89,9 @@ struct ProofInput {
   double full_deviation_khz = 75.0;
   double requested_reference_hz = 1000.0;
   double deemphasis_us = default_deemphasis_us;
+  // The tones are a coder's answer to the audio set: its pre-emphasis is undone by
+  // `deemphasis_us` before the responses are compared.
+  bool from_audio_inputs = false;
 };
 
 // The proof, judged against the built-in limits and `limits`; empty when the tones hold no tone

@@ -41,6 +41,7 @@ void apply_played(ToneStretch& tone, const PlayedFile& played) {
   tone.played_mode = played.mode;
   tone.played_file = played.file;
   tone.played_frequency_hz = played.frequency_hz;
+  tone.played_level_dbfs = played.level_dbfs;
   if (played.mode != 'L' && played.mode != 'R') return;
   if (m.left_level && m.right_level) {
     const double own = played.mode == 'L' ? *m.left_level : *m.right_level;

@@ -34,6 +34,7 @@ struct ToneStretch {
   char played_mode = 0;  // 'L', 'R', 'M', 'A'; 0 when not known
   std::string played_file;
   std::optional<double> played_frequency_hz;
+  std::optional<double> played_level_dbfs;  // an audio file's sine peak, dBFS of the file
   // The played channel's level over the other's, negative when the other came out louder.
   std::optional<double> signed_separation_db;
   // Without what was played: the subcarrier lies so near 90° from a fold that the channel a
