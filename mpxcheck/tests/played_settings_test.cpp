@@ -485,4 +485,58 @@ TEST(PlayedSet, ReadsTheManifestsFiles) {
   }
 }
 
+// The audio set's entries (set proof-audio): a level in dBFS beside the percent, and a silence
+// file with no frequency, which is read as the file without a tone (the coder's pilot alone). A
+// tone without a frequency is still refused.
+TEST(PlayedSet, ReadsTheAudioSetsEntries) {
+  ScratchDir scratch;
+  const auto path = scratch / "set.json";
+  struct Row {
+    const char* what;
+    const char* entry;  // the keys between "file" and the lengths
+    bool read;
+    std::optional<double> frequency_hz;
+    std::optional<double> level_dbfs;
+    bool pilot_only;
+  };
+  const Row rows[] = {
+      // A Left tone at -18 dBFS.
+      {"left tone",
+       R"("mode": "L", "level_percent": 12.589254117941673, "level_dbfs": -18, )"
+       R"("frequency_hz": 1000, "sample_rate_hz": 48000)",
+       true, 1000.0, -18.0, false},
+      // The silence file: no level in dBFS, no frequency.
+      {"silence",
+       R"("mode": "M", "level_percent": 0, "level_dbfs": null, "frequency_hz": null, )"
+       R"("sample_rate_hz": 48000)",
+       true, std::nullopt, std::nullopt, true},
+      // A tone with no frequency cannot be held against the recording.
+      {"tone without a frequency",
+       R"("mode": "L", "level_percent": 12.5, "level_dbfs": -18, "frequency_hz": null)", false,
+       std::nullopt, std::nullopt, false},
+      // A multiplex file has no level in dBFS.
+      {"multiplex tone", R"("mode": "R", "level_percent": 90, "frequency_hz": 400)", true, 400.0,
+       std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::ofstream(path) << R"({"set": "proof-audio", "files": [{"file": "a.wav", )" << row.entry
+                        << R"(, "lead_in_seconds": 1, "tone_seconds": 2, "lead_out_seconds": 0}]})";
+    try {
+      const PlayedSet set = read_played_set(path);
+      ASSERT_TRUE(row.read) << "read";
+      ASSERT_EQ(set.files.size(), 1u);
+      EXPECT_EQ(set.name, "proof-audio");
+      EXPECT_EQ(set.files[0].frequency_hz, row.frequency_hz);
+      EXPECT_EQ(set.files[0].level_dbfs, row.level_dbfs);
+      EXPECT_EQ(set.files[0].pilot_only, row.pilot_only);
+    } catch (const CheckError& error) {
+      EXPECT_FALSE(row.read) << error.what();
+      EXPECT_NE(std::string(error.what()).find("\"frequency_hz\" missing or not a frequency"),
+                std::string::npos)
+          << error.what();
+    }
+  }
+}
+
 }  // namespace mpxcheck

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -173,6 +174,55 @@ TEST_F(ProofAudio, CoderModelsGiveTheirFigures) {
     EXPECT_NEAR(number_at(measured, "mono_snr_a_db"), number_at(noise, "mono_snr_a_db"),
                 snr_limit_db);
     EXPECT_NEAR(number_at(measured, "start_s"), 49.0, 0.01);  // the silence file's tone
+  }
+}
+
+// The text, the JSON and the page give the input sensitivity alike, and the page lists the audio
+// files' digests as the played set's.
+TEST_F(ProofAudio, SensitivityAndDigestsAreOnEveryReport) {
+  const Json expected =
+      code({"--preemphasis-us", "50", "--sensitivity-dbfs", "-1.5", "--noise-rms", "3e-5"});
+  ASSERT_FALSE(expected.is_discarded());
+  const fs::path page = scratch_->path() / "coder.html";
+  const RunResult checked =
+      run({mpxcheck_exe, recording().string(), "--json", "--report", page.string()});
+  ASSERT_EQ(checked.exit_status, 0) << checked.err;
+  const Json report = Json::parse(checked.out);
+  const Json& proof = report.at("proof");
+  const double left = number_at(proof, "left_input_sensitivity_dbfs");
+  const double right = number_at(proof, "right_input_sensitivity_dbfs");
+  // -1.5 dBFS gives 100 % in both channels of a coder without faults.
+  EXPECT_NEAR(left, -1.5, level_limit_db);
+  EXPECT_NEAR(right, -1.5, level_limit_db);
+  EXPECT_NEAR(left, number_at(expected, "left_input_sensitivity_dbfs"), level_limit_db);
+  const auto shown = [](double dbfs) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+.2f dBFS", dbfs);
+    return std::string(text);
+  };
+  const RunResult text = run({mpxcheck_exe, recording().string()});
+  EXPECT_NE(text.out.find("proof of performance (responses relative to 1000.0 Hz, after "
+                          "de-emphasis 50 us; audio band 20 Hz to 15 kHz):\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\ninput sensitivity (the audio level for 100 % modulation, after "
+                          "de-emphasis): left " +
+                          shown(left) + ", right " + shown(right) + "\n"),
+            std::string::npos)
+      << text.out;
+  const std::string html = read_file(page);
+  EXPECT_NE(
+      html.find("left input sensitivity (100 % modulation, de-emphasised)</td><td class=\"none\">" +
+                shown(left)),
+      std::string::npos);
+  EXPECT_NE(html.find("Responses relative to 1000 Hz, after de-emphasis of 50 &#181;s"),
+            std::string::npos);
+  EXPECT_NE(html.find("Played set ("), std::string::npos);
+  const Json manifest = Json::parse(read_file(set_folder() / "set.json"));
+  ASSERT_EQ(manifest.at("files").size(), 17u);
+  for (const Json& entry : manifest.at("files")) {
+    EXPECT_NE(html.find(entry.at("sha256").get<std::string>()), std::string::npos)
+        << entry.at("file");
   }
 }
 
