@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // Tolerances the figures must meet against the model.
 constexpr double level_limit_db = 0.02;  // responses and input sensitivity
 constexpr double thd_n_relative_limit = 0.05;
-constexpr double separation_limit_db = 0.2;
+constexpr double separation_limit_db = 0.1;  // and crosstalk
 constexpr double snr_limit_db = 0.3;
 constexpr double pilot_limit_percent = 0.01;
 // The set's 17 files of 3 s at 48 kHz (15 MB) and a recording of 51 s at 192 kHz (29 MB).
