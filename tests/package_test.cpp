@@ -83,8 +83,7 @@ void expect_licences(const fs::path& folder, bool windows) {
   const std::string note = testing::read_file(folder / "THIRD-PARTY.txt");
   EXPECT_NE(note.find("SPDX-License-Identifier: GPL-3.0-or-later"), std::string::npos) << note;
   const std::vector<std::string> built_in =
-      windows ? std::vector<std::string>{"libfftw3-dev"}
-              : std::vector<std::string>{"libssl-dev"};
+      windows ? std::vector<std::string>{"libfftw3-dev"} : std::vector<std::string>{"libssl-dev"};
   for (const auto& package : built_in) {
     const std::string version = debian_source_version(package);
     if (version.empty()) continue;  // not installed through dpkg here

@@ -46,6 +46,19 @@ double x_of_log(double hz) {
   return left + share * (right - left);
 }
 
+// The frequency axis of every chart on the page: 20 Hz to 20 kHz on a log scale, its grid, labels
+// and title.
+std::string frequency_axis() {
+  std::string svg;
+  for (const double hz :
+       {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0}) {
+    svg += svg_line(x_of_log(hz), top, x_of_log(hz), bottom, grid_stroke);
+    svg += text_at(x_of_log(hz), bottom + 14,
+                   hz >= 1000 ? format_text("%gk", hz / 1000) : format_text("%g", hz), "middle");
+  }
+  return svg + text_at((left + right) / 2, bottom + 30, "frequency (Hz)", "middle");
+}
+
 std::vector<ChartSeries> two_sides(const Proof& proof, std::optional<double> ProofPoint::*left,
                                    std::optional<double> ProofPoint::*right, bool as_db_of_percent,
                                    const char* left_label, const char* right_label) {
@@ -98,13 +111,7 @@ std::string frequency_chart_svg(const FrequencyChart& chart) {
     svg += svg_line(left, y_of(v), right, y_of(v), grid_stroke);
     svg += text_at(left - 4, y_of(v) + 4, format_text("%g %s", v, chart.unit.c_str()), "end");
   }
-  for (const double hz :
-       {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0}) {
-    svg += svg_line(x_of_log(hz), top, x_of_log(hz), bottom, grid_stroke);
-    svg += text_at(x_of_log(hz), bottom + 14,
-                   hz >= 1000 ? format_text("%gk", hz / 1000) : format_text("%g", hz), "middle");
-  }
-  svg += text_at((left + right) / 2, bottom + 30, "frequency (Hz)", "middle");
+  svg += frequency_axis();
   for (const ChartLimit& limit : chart.limits) {
     svg += svg_line(left, y_of(limit.value), right, y_of(limit.value),
                     " stroke=\"#c00\" stroke-dasharray=\"6 3\"");
@@ -138,13 +145,7 @@ std::string tone_spectrum_svg(const std::string& title, const Spectrum& spectrum
     svg += svg_line(left, y_of(db), right, y_of(db), grid_stroke);
     svg += text_at(left - 4, y_of(db) + 4, format_text("%g dBFS", db), "end");
   }
-  for (const double hz :
-       {20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0}) {
-    svg += svg_line(x_of_log(hz), top, x_of_log(hz), bottom, grid_stroke);
-    svg += text_at(x_of_log(hz), bottom + 14,
-                   hz >= 1000 ? format_text("%gk", hz / 1000) : format_text("%g", hz), "middle");
-  }
-  svg += text_at((left + right) / 2, bottom + 30, "frequency (Hz)", "middle");
+  svg += frequency_axis();
   // Above the audio band: shaded, not drawn.
   const double band_top_x = x_of_log(audio_band_top_hz);
   svg += "<rect x=\"" + svg_number(band_top_x) + "\" y=\"" + svg_number(top) + "\" width=\"" +
